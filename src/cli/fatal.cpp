@@ -1,0 +1,27 @@
+// fatal_exit: the only failure path of a run.
+#include "cli/fatal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/run_context.h"
+
+namespace dfy {
+
+void fatal_exit(ExitStatus code, const char* message) {
+  std::fprintf(stderr, "%s", message);
+  // What a command already wrote stays written: closing flushes it.
+  close_stream(run_context.image);
+  close_stream(run_context.input);
+  close_stream(run_context.output);
+  std::exit(static_cast<int>(code));
+}
+
+void report_file_error(const char* name) {
+  // A stream error flag can outlive the errno of the call that set it.
+  if (errno == 0) errno = EIO;
+  std::perror(name);
+}
+
+}  // namespace dfy

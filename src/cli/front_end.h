@@ -1,0 +1,26 @@
+// The command line: argument rules, opening and checking the image, and
+// dispatch to one command.
+#pragma once
+
+namespace dfy {
+
+// Runs one command line and returns the exit status of a successful run;
+// every failure ends the process through fatal_exit.
+int run_command_line(int argc, char** argv);
+
+// Sets file_type and maybe base_address from the type argument of `in`
+// ("b", "B.300", ...). Ends the run with status 21, 22 or 23.
+void parse_type_argument(const char* text);
+
+// Opens the image ("rb+" for update, else "rb") into the run context and
+// probes it with a seek to track 0 sector 0. Ends the run with status 26.
+void open_image(const char* name, bool for_update);
+
+// Builds target_name: the first 30 characters, bit 7 cleared, space padded.
+void prepare_target_name(const char* text);
+
+// Reads the VTOC into the run context and checks its six signature bytes.
+// Ends the run with status 27.
+void validate_vtoc();
+
+}  // namespace dfy

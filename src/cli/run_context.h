@@ -1,0 +1,63 @@
+// The program-wide state of one run. It starts all zero; the front end puts
+// it into its starting state, and every command and converter works on it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "convert/applesoft.h"
+#include "convert/extract.h"
+#include "convert/fill_sector.h"
+#include "convert/integer_basic.h"
+#include "dos33/catalog.h"
+#include "dos33/vtoc.h"
+
+namespace dfy {
+
+struct RunContext {
+  // Source of `in`: stdin without a source argument, else opened by cmd_in.
+  std::FILE* input;
+  // Destination of `out`: stdout without a destination argument, else
+  // opened by cmd_out.
+  std::FILE* output;
+  // The image, opened by the front end; closed by it or by fatal_exit.
+  std::FILE* image;
+  // The host file argument of `out` or `in`; empty text when absent.
+  const char* host_name;
+  // Mode of the host file: "w"/"wb" for out, "r"/"rb" for in.
+  const char* open_mode;
+  // The Apple file name argument, 30 characters, space padded.
+  AppleName target_name;
+  // The entry found by match_name, or the one cmd_in builds.
+  CatalogEntry entry;
+  // Track 17 sector 0, signature checked; allocations change this copy.
+  Vtoc vtoc;
+  // 0 before a file's first data sector; converters set it after set-up.
+  std::uint16_t first_call;
+  // Load address of a binary import: 0x2000 or the .<hex_addr> value.
+  std::uint16_t base_address;
+  // 1 when "-r" was given.
+  std::uint16_t raw;
+  // FileType code: the type letter of `in`, the found entry's type in `out`.
+  std::uint16_t file_type;
+  // Sectors claimed by allocate_sector in this run.
+  std::uint16_t sectors_allocated;
+  // Image offset of the entry where the last catalog walk stopped.
+  EntryPosition entry_pos;
+
+  // Per-file converter state.
+  FillState fill_state;
+  BinaryExtractState binary_state;
+  ApplesoftListerState applesoft_state;
+  IntegerListerState integer_state;
+  TextExtractState text_state;
+};
+
+extern constinit RunContext run_context;
+
+// Closes a stream and clears the pointer, so no stream is closed twice.
+// Returns false when the stream had a read or write error or the close
+// failed; a null stream is left alone and counts as clean.
+bool close_stream(std::FILE*& stream);
+
+}  // namespace dfy

@@ -1,0 +1,27 @@
+// The usage message printed by every argument-count failure.
+#pragma once
+
+namespace dfy {
+
+inline constexpr const char* usage_text =
+    "\n"
+    "dosferry - utility for transferring files from/to Apple II .dsk images\n"
+    "          by the dosferry contributors\n"
+    "\n"
+    "    Usage:\n"
+    "\n"
+    "\tdfy dir <dsk_image>\n"
+    "\tdfy out [-r] <dsk_image> <dfy_name> [<dest_file>]\n"
+    "\tdfy in [-r] <type>[.<hex_addr>] <dsk_image> <dfy_name> [<source>]\n"
+    "\tdfy del <dsk_image> <dfy_name>\n"
+    "\n"
+    "\t-r (raw mode):  Suppress all filetype-dependent processing\n"
+    "\t\t\tand copy everything as-is.\n"
+    "\n"
+    "\t<type>: one of t,i,a,b,s,r,x,y (do not use -)\n"
+    "\t<hex_addr>: base address in hex, for type B (binary)\n"
+    "\n"
+    "\tQuotes may be used around names with spaces, use \\\"\n"
+    "\tto include a quote in the name.\n";
+
+}  // namespace dfy

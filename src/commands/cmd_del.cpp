@@ -1,0 +1,43 @@
+// del: deletes one file. The entry is marked deleted on the image before
+// anything is released, and the VTOC is written last, so a run that fails
+// on a damaged list leaves the file gone but its sectors still in use:
+// never a sector marked free that a live file still holds.
+#include "cli/fatal.h"
+#include "cli/run_context.h"
+#include "commands/commands.h"
+#include "dos33/sector_io.h"
+#include "dos33/ts_list.h"
+#include "dos33/vtoc.h"
+
+namespace dfy {
+
+void cmd_del() {
+  if (walk_catalog(match_name) == 0) {
+    fatal_exit(ExitStatus::del_not_found, "File not found.\n");
+  }
+  TrackSector location{run_context.entry.list_track,
+                       run_context.entry.list_sector};
+  std::uint16_t count = 0;
+
+  seek_image(run_context.entry_pos);
+  write_image_byte(deleted_marker);
+
+  TrackSectorList list{};
+  for (;;) {
+    ++count;
+    if (count >= walk_limit || is_none(location)) break;
+    read_sector(location.track, location.sector, sector_bytes(list));
+    free_sector(location.track, location.sector);
+    location = list.next;
+    for (const TrackSector pair : list.pairs) {
+      // A pair outside the disk has no bit in the map and is passed over.
+      if (!is_none(pair)) free_sector(pair.track, pair.sector);
+    }
+  }
+  if (count >= walk_limit) {
+    fatal_exit(ExitStatus::del_corrupted_list, "Corrupted sector list\n\n");
+  }
+  write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
+}
+
+}  // namespace dfy

@@ -1,0 +1,41 @@
+// dir: the catalog listing.
+#include <cstdio>
+
+#include "cli/run_context.h"
+#include "commands/commands.h"
+#include "dos33/vtoc.h"
+
+namespace dfy {
+namespace {
+
+char type_letter(std::uint8_t type_byte) {
+  const auto code = static_cast<std::uint8_t>(type_byte & type_code_mask);
+  for (const TypeLetter& row : type_letters) {
+    if (static_cast<std::uint8_t>(row.type) == code) return row.letter;
+  }
+  return '?';
+}
+
+}  // namespace
+
+void cmd_dir() {
+  const unsigned free_count = count_free_sectors();
+  std::printf("\nDisk Volume %u, Free Blocks: %u\n\n",
+              unsigned{run_context.vtoc.volume}, free_count);
+  walk_catalog(list_entry);
+  std::printf("\n");
+}
+
+std::uint16_t list_entry(const CatalogEntry& entry) {
+  if (entry_is_free_slot(entry)) return 0;
+  std::printf(" ");
+  std::printf("%c", (entry.type & locked_flag) != 0 ? '*' : ' ');
+  std::printf("%c", type_letter(entry.type));
+  std::printf(" %03u ", unsigned{get_u16le(entry.length)});
+  // Name bytes go out as they are, control characters and padding too.
+  for (std::uint8_t c : entry.name) std::printf("%c", c & 0x7F);
+  std::printf("\n");
+  return 0;
+}
+
+}  // namespace dfy

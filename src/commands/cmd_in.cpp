@@ -1,0 +1,187 @@
+// in: copies a host file or standard input in as a new catalog file.
+//
+// Nothing that the catalog or another file refers to changes until the
+// copy is complete: data sectors and full lists go into sectors that the
+// VTOC on the image still marks free, then the last list, the VTOC and the
+// entry are written in that order. The entry's first byte reads 0xFF (a
+// deleted entry) until its final write, so a run cut short at any point
+// never leaves a live entry naming unwritten sectors.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/fatal.h"
+#include "cli/run_context.h"
+#include "commands/commands.h"
+#include "convert/fill_sector.h"
+#include "dos33/sector_io.h"
+#include "dos33/ts_list.h"
+#include "dos33/vtoc.h"
+
+namespace dfy {
+namespace {
+
+const char* source_name() {
+  return run_context.input == stdin ? "stdin" : run_context.host_name;
+}
+
+// A source that cannot be read must not be stored as a shorter file.
+void check_source_read() {
+  if (std::ferror(run_context.input) != 0) {
+    report_file_error(source_name());
+    fatal_exit(ExitStatus::in_read_failed, "");
+  }
+}
+
+ImportMode choose_mode() {
+  if (run_context.raw != 0) return ImportMode::raw;
+  switch (static_cast<FileType>(run_context.file_type)) {
+    case FileType::text:
+      return ImportMode::text;
+    case FileType::binary:
+      return ImportMode::binary;
+    default:
+      fatal_exit(ExitStatus::in_raw_only_type,
+                 "This type is supported only in raw mode.\n");
+  }
+}
+
+void open_source(ImportMode mode) {
+  run_context.open_mode = mode == ImportMode::text ? "r" : "rb";
+  if (mode != ImportMode::text && run_context.input != nullptr) {
+    fatal_exit(ExitStatus::in_stdin_binary,
+               "stdin not allowed for binary input.\n");
+  }
+  if (run_context.input == nullptr) {
+    run_context.input =
+        std::fopen(run_context.host_name, run_context.open_mode);
+    if (run_context.input == nullptr) {
+      report_file_error(run_context.host_name);
+      fatal_exit(ExitStatus::in_open_failed, "");
+    }
+  }
+}
+
+void check_new_name() {
+  if (walk_catalog(match_name) != 0) {
+    fatal_exit(ExitStatus::in_file_exists, "File exists.\n");
+  }
+  if (walk_catalog(find_free_slot) == 0) {
+    fatal_exit(ExitStatus::in_catalog_full, "No space in directory.\n");
+  }
+  if (run_context.target_name[0] < 'A') {
+    fatal_exit(ExitStatus::in_bad_first_char,
+               "Bad first filename character, must be >= 'A'.\n");
+  }
+  for (const std::uint8_t c : run_context.target_name) {
+    if (c == ',') {
+      fatal_exit(ExitStatus::in_comma_in_name,
+                 "Filename must not contain a comma.\n");
+    }
+  }
+}
+
+TrackSector claim_sector() {
+  std::uint16_t track = 0;
+  std::uint16_t sector = 0;
+  allocate_sector(track, sector);
+  return {static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+}
+
+// Raw text files are cut into 256-byte blocks; a block that holds only
+// zero bytes stays a hole (pair 0/0) and claims no sector. Returns true at
+// the end of the source.
+bool copy_sparse_block(TrackSector& pair) {
+  SectorBuffer data{};
+  std::size_t stored = 0;
+  int c = 0;
+  for (;;) {
+    c = std::getc(run_context.input);
+    if (c == EOF || stored == data.size()) break;
+    data[stored++] = static_cast<std::uint8_t>(c);
+  }
+  check_source_read();
+  while (stored > 0 && data[stored - 1] == 0) --stored;
+  if (stored == 0) {
+    pair = {0, 0};
+  } else {
+    pair = claim_sector();
+    write_sector(pair.track, pair.sector, data);
+  }
+  if (c == EOF) return true;
+  // The byte after a full block starts the next one.
+  std::ungetc(c, run_context.input);
+  return false;
+}
+
+// The data sector path: claims the sector before looking at the source, so
+// an empty source still gets one data sector.
+bool copy_data_sector(TrackSector& pair, ImportMode mode) {
+  pair = claim_sector();
+  seek_sector(pair.track, pair.sector);
+  const bool exhausted = fill_sector(mode);
+  check_source_read();
+  return exhausted;
+}
+
+void write_entry() {
+  std::array<std::uint8_t, sizeof(CatalogEntry)> bytes{};
+  std::memcpy(bytes.data(), &run_context.entry, bytes.size());
+  seek_image(run_context.entry_pos);
+  write_image_byte(deleted_marker);
+  for (std::size_t i = 1; i < bytes.size(); ++i) write_image_byte(bytes[i]);
+  seek_image(run_context.entry_pos);
+  write_image_byte(bytes[0]);
+}
+
+}  // namespace
+
+void cmd_in() {
+  run_context.sectors_allocated = 0;
+  const ImportMode mode = choose_mode();
+  open_source(mode);
+  check_new_name();
+
+  CatalogEntry& entry = run_context.entry;
+  for (std::size_t i = 0; i < apple_name_length; ++i) {
+    entry.name[i] = static_cast<std::uint8_t>(run_context.target_name[i] | 0x80);
+  }
+  entry.type = static_cast<std::uint8_t>(run_context.file_type & 0xFF);
+
+  TrackSector list_location = claim_sector();
+  entry.list_track = list_location.track;
+  entry.list_sector = list_location.sector;
+  TrackSectorList list{};
+  std::size_t index = 0;
+  std::uint16_t lists_done = 0;
+  const bool sparse =
+      mode == ImportMode::raw &&
+      run_context.file_type == static_cast<std::uint16_t>(FileType::text);
+
+  for (;;) {
+    TrackSector& pair = list.pairs[index];
+    const bool exhausted =
+        sparse ? copy_sparse_block(pair) : copy_data_sector(pair, mode);
+    if (exhausted) break;
+    if (++index == pairs_per_list) {
+      const TrackSector next = claim_sector();
+      list.next = next;
+      write_sector(list_location.track, list_location.sector,
+                   sector_bytes(list));
+      list_location = next;
+      list = TrackSectorList{};
+      index = 0;
+      ++lists_done;
+      put_u16le(list.sector_offset,
+                static_cast<std::uint16_t>(lists_done * pairs_per_list));
+    }
+  }
+
+  list.next = {0, 0};
+  write_sector(list_location.track, list_location.sector, sector_bytes(list));
+  write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
+  put_u16le(entry.length, run_context.sectors_allocated);
+  write_entry();
+  close_stream(run_context.input);
+}
+
+}  // namespace dfy

@@ -1,0 +1,118 @@
+// out: copies one file to a host file or standard output, converting it by
+// its type unless raw mode is on.
+#include <cstdio>
+
+#include "cli/fatal.h"
+#include "cli/run_context.h"
+#include "commands/commands.h"
+#include "convert/applesoft.h"
+#include "convert/extract.h"
+#include "convert/integer_basic.h"
+#include "dos33/sector_io.h"
+#include "dos33/ts_list.h"
+
+namespace dfy {
+namespace {
+
+using SectorHandler = void (*)();
+
+// The converter for a type value (locked bit cleared) without -r; null for
+// the types that only raw mode copies.
+SectorHandler converter_for(std::uint16_t type_value) {
+  switch (static_cast<FileType>(type_value)) {
+    case FileType::text:
+      return extract_text;
+    case FileType::integer_basic:
+      return list_integer;
+    case FileType::applesoft:
+      return list_applesoft;
+    case FileType::binary:
+      return extract_binary;
+    default:
+      return nullptr;
+  }
+}
+
+void write_zero_sector() {
+  for (std::uint16_t i = 0; i < sector_size; ++i) {
+    std::putc(0, run_context.output);
+  }
+}
+
+}  // namespace
+
+void cmd_out() {
+  if (walk_catalog(match_name) == 0) {
+    fatal_exit(ExitStatus::out_not_found, "File not found.\n");
+  }
+  run_context.first_call = 0;
+  std::uint16_t count = 0;
+  TrackSector location{run_context.entry.list_track,
+                       run_context.entry.list_sector};
+  run_context.file_type = run_context.entry.type & type_code_mask;
+  const bool text_file =
+      run_context.file_type == static_cast<std::uint16_t>(FileType::text);
+
+  SectorHandler handler = extract_raw;
+  if (run_context.raw == 0) {
+    handler = converter_for(run_context.file_type);
+    if (handler == nullptr) {
+      fatal_exit(ExitStatus::out_raw_only_type,
+                 "File type supported in raw mode only.\n");
+    }
+  }
+
+  run_context.open_mode = "w";
+  if (run_context.raw != 0 ||
+      run_context.file_type == static_cast<std::uint16_t>(FileType::binary)) {
+    run_context.open_mode = "wb";
+    if (run_context.output != nullptr) {
+      fatal_exit(ExitStatus::out_stdout_binary,
+                 "stdout not allowed for binary output.\n");
+    }
+  }
+  // Opened only now, so a run refused above leaves the destination alone.
+  if (run_context.output == nullptr) {
+    run_context.output =
+        std::fopen(run_context.host_name, run_context.open_mode);
+    if (run_context.output == nullptr) {
+      report_file_error(run_context.host_name);
+      fatal_exit(ExitStatus::out_open_failed, "");
+    }
+  }
+
+  // The count covers list sectors and data sectors together and is tested
+  // before each list sector, so every pair of one list is handled.
+  TrackSectorList list{};
+  for (;;) {
+    ++count;
+    if (count >= walk_limit || is_none(location)) break;
+    read_sector(location.track, location.sector, sector_bytes(list));
+    location = list.next;
+    for (const TrackSector pair : list.pairs) {
+      if (!is_none(pair)) {
+        ++count;
+        seek_sector(pair.track, pair.sector);
+        handler();
+      } else if (text_file && run_context.raw != 0) {
+        // A hole in a random-access text file keeps its place.
+        write_zero_sector();
+      } else {
+        location = {0, 0};
+        break;
+      }
+    }
+  }
+  if (count >= walk_limit) {
+    fatal_exit(ExitStatus::out_corrupted_list, "Corrupted sector list\n\n");
+  }
+
+  const char* name =
+      run_context.output == stdout ? "stdout" : run_context.host_name;
+  if (!close_stream(run_context.output)) {
+    report_file_error(name);
+    fatal_exit(ExitStatus::out_write_failed, "");
+  }
+}
+
+}  // namespace dfy

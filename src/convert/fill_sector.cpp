@@ -1,0 +1,63 @@
+// The import filler. The look-ahead byte is read right after each stored
+// byte, so the call that stores the last source byte already reports the
+// end, and a source that ends on a sector boundary gets no empty sector.
+#include "convert/fill_sector.h"
+
+#include <cstdio>
+
+#include "cli/run_context.h"
+#include "dos33/disk_geometry.h"
+#include "dos33/sector_io.h"
+
+namespace dfy {
+namespace {
+
+constexpr std::uint8_t host_newline = 0x0A;
+constexpr std::uint8_t dos_return = 0x0D;
+
+int read_source() { return std::getc(run_context.input); }
+
+}  // namespace
+
+bool fill_sector(ImportMode mode) {
+  FillState& state = run_context.fill_state;
+  std::uint16_t k = 0;
+  if (run_context.first_call == 0) {
+    run_context.first_call = 1;
+    state.byte_count = 0;
+    state.lookahead = read_source();
+    if (mode == ImportMode::binary) {
+      write_image_byte(static_cast<std::uint8_t>(run_context.base_address));
+      write_image_byte(
+          static_cast<std::uint8_t>(run_context.base_address >> 8));
+      state.length_field_pos =
+          static_cast<std::uint32_t>(std::ftell(run_context.image));
+      // Place-holder until the length is known.
+      write_image_byte(0xFF);
+      write_image_byte(0xFF);
+      k = 4;
+    }
+  }
+  for (; state.lookahead != EOF && k < sector_size; ++k) {
+    auto byte = static_cast<std::uint8_t>(state.lookahead);
+    if (mode == ImportMode::text) {
+      if ((byte & 0x7F) == host_newline) byte = dos_return;
+      byte |= 0x80;
+    }
+    write_image_byte(byte);
+    state.lookahead = read_source();
+    ++state.byte_count;
+  }
+  for (; k < sector_size; ++k) write_image_byte(0);
+
+  const bool exhausted = state.lookahead == EOF;
+  if (exhausted && mode == ImportMode::binary) {
+    // The length field holds the data length modulo 65536.
+    seek_image(state.length_field_pos);
+    write_image_byte(static_cast<std::uint8_t>(state.byte_count));
+    write_image_byte(static_cast<std::uint8_t>(state.byte_count >> 8));
+  }
+  return exhausted;
+}
+
+}  // namespace dfy

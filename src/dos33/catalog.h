@@ -1,0 +1,116 @@
+// The catalog: its sectors, file entries, type codes and names, and the one
+// walk through which every command reads it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "dos33/disk_geometry.h"
+
+namespace dfy {
+
+inline constexpr std::size_t apple_name_length = 30;
+
+// A file name as the run holds it: 30 characters, bit 7 clear, padded with
+// spaces. On the disk the same characters are stored with bit 7 set.
+using AppleName = std::array<std::uint8_t, apple_name_length>;
+
+// File entry, 35 bytes, the same layout on the disk and in memory:
+//
+//   offset  width  field
+//   0       1      list_track   first track/sector list; 0xFF = deleted
+//   1       1      list_sector
+//   2       1      type         FileType code in bits 0-6, locked in bit 7
+//   3       30     name         bit 7 set, padded with 0xA0
+//   33      2      length       sectors, little-endian
+//
+// Byte 0 and byte 3 alone decide the entry's state: deleted when byte 0 is
+// 0xFF, never used when byte 3 is 0x00, otherwise live.
+struct CatalogEntry {
+  std::uint8_t list_track;
+  std::uint8_t list_sector;
+  std::uint8_t type;
+  std::array<std::uint8_t, apple_name_length> name;
+  std::array<std::uint8_t, 2> length;
+};
+static_assert(sizeof(CatalogEntry) == 35);
+static_assert(offsetof(CatalogEntry, type) == 2);
+static_assert(offsetof(CatalogEntry, name) == 3);
+static_assert(offsetof(CatalogEntry, length) == 33);
+
+inline constexpr std::uint8_t deleted_marker = 0xFF;
+inline constexpr std::size_t entries_per_catalog_sector = 7;
+
+// Catalog sector: a link to the next catalog sector (0/0 ends the chain)
+// and seven entries starting at byte 11.
+struct CatalogSector {
+  std::uint8_t unused_0;
+  TrackSector next;
+  std::array<std::uint8_t, 8> unused_3;
+  std::array<CatalogEntry, entries_per_catalog_sector> entries;
+};
+static_assert(sizeof(CatalogSector) == sector_size);
+static_assert(offsetof(CatalogSector, next) == 1);
+static_assert(offsetof(CatalogSector, entries) == 11);
+
+constexpr std::size_t catalog_entry_offset(std::size_t index) {
+  return offsetof(CatalogSector, entries) + index * sizeof(CatalogEntry);
+}
+static_assert(catalog_entry_offset(6) == 221);
+
+// Type codes in bits 0-6 of the entry's type byte.
+enum class FileType : std::uint8_t {
+  text = 0x00,
+  integer_basic = 0x01,
+  applesoft = 0x02,
+  binary = 0x04,
+  s_type = 0x08,
+  relocatable = 0x10,
+  x_type = 0x20,
+  y_type = 0x40,
+};
+inline constexpr std::uint8_t locked_flag = 0x80;
+inline constexpr std::uint8_t type_code_mask = 0x7F;
+
+// The letter that stands for each type in listings and on the command line.
+struct TypeLetter {
+  FileType type;
+  char letter;
+};
+inline constexpr std::array<TypeLetter, 8> type_letters{{
+    {FileType::text, 'T'},
+    {FileType::integer_basic, 'I'},
+    {FileType::applesoft, 'A'},
+    {FileType::binary, 'B'},
+    {FileType::s_type, 'S'},
+    {FileType::relocatable, 'R'},
+    {FileType::x_type, 'X'},
+    {FileType::y_type, 'Y'},
+}};
+
+// Byte offset of an entry in the image.
+using EntryPosition = std::uint32_t;
+
+constexpr bool entry_is_free_slot(const CatalogEntry& entry) {
+  return entry.list_track == deleted_marker || entry.name[0] == 0x00;
+}
+
+// Returns 0 to go on with the walk, nonzero to stop at this entry.
+using CatalogVisitor = std::uint16_t (*)(const CatalogEntry& entry);
+
+// Walks the catalog chain from the VTOC's link and hands every entry to the
+// visitor until one returns nonzero. Then sets entry_pos to that entry and
+// returns the result; returns 0 when the chain ends first. Ends the run
+// with status 2 once a 559th catalog sector has been read, and with status
+// 1 for a link outside the disk. Writes nothing.
+std::uint16_t walk_catalog(CatalogVisitor visitor);
+
+// Stops at the live entry whose name equals target_name (bit 7 of the disk
+// name ignored) and copies it into the run's entry.
+std::uint16_t match_name(const CatalogEntry& entry);
+
+// Stops at the first deleted or never-used entry.
+std::uint16_t find_free_slot(const CatalogEntry& entry);
+
+}  // namespace dfy

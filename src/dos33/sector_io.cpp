@@ -1,0 +1,47 @@
+// Sector addressing and transfer on the image stream. There is no sector
+// cache: every operation seeks first, so reads and writes on an image opened
+// for update are always separated by a positioning call.
+#include "dos33/sector_io.h"
+
+#include <cstdio>
+
+#include "cli/fatal.h"
+#include "cli/run_context.h"
+
+namespace dfy {
+
+int seek_sector(std::uint16_t track, std::uint16_t sector) {
+  if (track >= track_count || sector >= sectors_per_track) {
+    fatal_exit(ExitStatus::seek_out_of_range, "seek on .dsk out of range.\n");
+  }
+  const std::uint32_t offset =
+      (std::uint32_t{track} * sectors_per_track + sector) * sector_size;
+  return std::fseek(run_context.image, static_cast<long>(offset), SEEK_SET);
+}
+
+void read_sector(std::uint16_t track, std::uint16_t sector,
+                 SectorSpan buffer) {
+  seek_sector(track, sector);
+  for (std::uint8_t& byte : buffer) byte = read_image_byte();
+}
+
+void write_sector(std::uint16_t track, std::uint16_t sector,
+                  ConstSectorSpan buffer) {
+  seek_sector(track, sector);
+  for (std::uint8_t byte : buffer) write_image_byte(byte);
+}
+
+std::uint8_t read_image_byte() {
+  // EOF's low byte is 0xFF, so a short image reads as 0xFF past its end.
+  return static_cast<std::uint8_t>(std::getc(run_context.image));
+}
+
+void write_image_byte(std::uint8_t value) {
+  std::putc(value, run_context.image);
+}
+
+void seek_image(std::uint32_t offset) {
+  std::fseek(run_context.image, static_cast<long>(offset), SEEK_SET);
+}
+
+}  // namespace dfy

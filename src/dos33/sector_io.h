@@ -1,0 +1,35 @@
+// Sector access on the image stream held in the run context: positioning,
+// whole-sector transfers and the single-byte read used by the converters.
+#pragma once
+
+#include <cstdint>
+
+#include "dos33/disk_geometry.h"
+
+namespace dfy {
+
+// Positions the image at the first byte of (track, sector) and returns the
+// platform seek's result, zero on success. A track above 34 or a sector
+// above 15 ends the run with status 1 before anything moves.
+int seek_sector(std::uint16_t track, std::uint16_t sector);
+
+// Fills the buffer from the sector. Bytes beyond the end of a short image
+// read as 0xFF; no failure is reported.
+void read_sector(std::uint16_t track, std::uint16_t sector, SectorSpan buffer);
+
+// Writes the buffer's 256 bytes to the sector.
+void write_sector(std::uint16_t track, std::uint16_t sector,
+                  ConstSectorSpan buffer);
+
+// Reads one byte at the image's current position; the end of the file
+// reads as 0xFF, the same rule as read_sector.
+std::uint8_t read_image_byte();
+
+// Writes one byte at the image's current position.
+void write_image_byte(std::uint8_t value);
+
+// Positions the image at an absolute byte offset (a catalog entry, a
+// binary file's length field).
+void seek_image(std::uint32_t offset);
+
+}  // namespace dfy

@@ -1,0 +1,172 @@
+// The command line: argument counts, the type argument, the image and the
+// VTOC signature, each checked in its turn.
+#include <string>
+#include <vector>
+
+#include "support/dfy_test.h"
+
+namespace dfy::test {
+namespace {
+
+const std::string usage =
+    "\n"
+    "dosferry - utility for transferring files from/to Apple II .dsk images\n"
+    "          by the dosferry contributors\n"
+    "\n"
+    "    Usage:\n"
+    "\n"
+    "\tdfy dir <dsk_image>\n"
+    "\tdfy out [-r] <dsk_image> <dfy_name> [<dest_file>]\n"
+    "\tdfy in [-r] <type>[.<hex_addr>] <dsk_image> <dfy_name> [<source>]\n"
+    "\tdfy del <dsk_image> <dfy_name>\n"
+    "\n"
+    "\t-r (raw mode):  Suppress all filetype-dependent processing\n"
+    "\t\t\tand copy everything as-is.\n"
+    "\n"
+    "\t<type>: one of t,i,a,b,s,r,x,y (do not use -)\n"
+    "\t<hex_addr>: base address in hex, for type B (binary)\n"
+    "\n"
+    "\tQuotes may be used around names with spaces, use \\\"\n"
+    "\tto include a quote in the name.\n";
+
+const std::string not_dos33 = "Not an Apple DOS 3.3 .dsk image.\n";
+
+using CliTest = DfyTest;
+
+struct StatusCase {
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+TEST_F(CliTest, UsageErrorsPrintTheUsageTextBeforeOpeningAnything) {
+  // None of these images exists: the count is checked first.
+  const std::vector<StatusCase> cases{
+      {{}, 25, usage},
+      {{"DIR", "missing.dsk"}, 25, usage},
+      {{"list", "missing.dsk"}, 25, usage},
+      {{"dir"}, 18, usage},
+      {{"dir", "missing.dsk", "extra"}, 18, usage},
+      {{"out", "missing.dsk"}, 19, usage},
+      {{"out", "-r", "missing.dsk"}, 19, usage},
+      {{"out", "missing.dsk", "A", "b", "c"}, 19, usage},
+      {{"in", "t", "missing.dsk"}, 20, usage},
+      {{"in", "q", "missing.dsk"}, 20, usage},
+      {{"in", "-r", "t", "missing.dsk"}, 20, usage},
+      {{"in", "-r", "t", "missing.dsk", "A", "b", "c"}, 20, usage},
+      {{"del", "missing.dsk"}, 24, usage},
+      {{"del", "missing.dsk", "A", "B"}, 24, usage},
+  };
+  for (const StatusCase& c : cases) {
+    expect_run(run(c.args), c.status, "", c.err);
+  }
+}
+
+TEST_F(CliTest, TypeArgumentIsCheckedBeforeTheImage) {
+  const std::string letters = "<type>: one of t,i,a,b,s,r,x,y without -\n";
+  const std::string address = "Base address applicable to type B only.\n";
+  const std::string modifier = "The only modifier for <type> is .<hex_addr>\n";
+  const std::vector<StatusCase> cases{
+      {{"in", "q", "missing.dsk", "A", "src"}, 21, letters},
+      {{"in", "q.300", "missing.dsk", "A", "src"}, 21, letters},
+      {{"in", "", "missing.dsk", "A", "src"}, 21, letters},
+      {{"in", "-t", "missing.dsk", "A", "src"}, 21, letters},
+      {{"in", "-r", "z", "missing.dsk", "A", "src"}, 21, letters},
+      {{"in", "t.300", "missing.dsk", "A", "src"}, 22, address},
+      {{"in", "A.300", "missing.dsk", "A", "src"}, 22, address},
+      {{"in", "tx", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "bb", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b,300", "missing.dsk", "A", "src"}, 23, modifier},
+  };
+  for (const StatusCase& c : cases) {
+    expect_run(run(c.args), c.status, "", c.err);
+  }
+}
+
+TEST_F(CliTest, ImageThatCannotBeOpenedIsReportedByName) {
+  expect_run(run({"dir", "missing.dsk"}), 26, "",
+             "missing.dsk: No such file or directory\n");
+  expect_run(run({"del", "missing.dsk", "A"}), 26, "",
+             "missing.dsk: No such file or directory\n");
+  std::filesystem::create_directory(path("folder.dsk"));
+  // A folder cannot be opened for update; read-only it opens but reads as
+  // nothing, so its missing VTOC fails the signature.
+  expect_run(run({"del", "folder.dsk", "A"}), 26, "",
+             "folder.dsk: Is a directory\n");
+  expect_run(run({"dir", "folder.dsk"}), 27, "", not_dos33);
+}
+
+TEST_F(CliTest, EachSignatureByteIsChecked) {
+  for (int offset : {3, 39, 52, 53, 54, 55}) {
+    SCOPED_TRACE("VTOC byte " + std::to_string(offset));
+    TestImage image;
+    image.vtoc()[static_cast<std::size_t>(offset)] ^= 0x01;
+    save(image);
+    const Bytes before = file("disk.dsk");
+    expect_run(run({"dir", "disk.dsk"}), 27, "", not_dos33);
+    expect_run(run({"del", "disk.dsk", "A"}), 27, "", not_dos33);
+    EXPECT_EQ(file("disk.dsk"), before);
+  }
+}
+
+TEST_F(CliTest, ShortImagesReadAsFFPastTheirEnd) {
+  const Bytes full = TestImage().bytes;
+  struct ShortCase {
+    std::size_t size;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  // The free map is past the end too, so every sector counts as free.
+  const std::string header = "\nDisk Volume 254, Free Blocks: 560\n\n";
+  const std::vector<ShortCase> cases{
+      {0, 27, "", not_dos33},
+      {69640, 27, "", not_dos33},  // 8 VTOC bytes, then 0xFF
+      {69687, 27, "", not_dos33},  // ends one byte short of the map
+      // The whole VTOC is there, but the catalog sector at 17/15 is past
+      // the end: it reads as 0xFF, so no entry is live and its link
+      // 255/255 is out of range.
+      {69688, 1, header, "seek on .dsk out of range.\n"},
+  };
+  for (const ShortCase& c : cases) {
+    SCOPED_TRACE("image of " + std::to_string(c.size) + " bytes");
+    put("short.dsk", Bytes(full.begin(),
+                           full.begin() + static_cast<std::ptrdiff_t>(c.size)));
+    expect_run(run({"dir", "short.dsk"}), c.status, c.out, c.err);
+  }
+  put("zero.dsk", Bytes(full.size(), 0));
+  expect_run(run({"dir", "zero.dsk"}), 27, "", not_dos33);
+}
+
+TEST_F(CliTest, RawFlagCountsOnlyRightAfterTheCommandWord) {
+  TestImage image;
+  image.add_file("HELLO", 0x00, dos_text("HI\n"));
+  save(image);
+  // "-r" as argv[2]: raw mode, so standard output is refused.
+  expect_run(run({"out", "-r", "disk.dsk", "HELLO"}), 8, "",
+             "stdout not allowed for binary output.\n");
+  // Anywhere else it is a name: here the destination file.
+  expect_run(run({"out", "disk.dsk", "HELLO", "-r"}), 0, "", "");
+  EXPECT_EQ(file("-r"), bytes_of("HI\n"));
+  // Upper-case R is no flag: "-R" is taken as the image name.
+  expect_run(run({"out", "-R", "disk.dsk", "HELLO"}), 26, "",
+             "-R: No such file or directory\n");
+}
+
+TEST_F(CliTest, AppleNameIsCutToThirtyCharactersWithBitSevenCleared) {
+  TestImage image;
+  const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+  image.add_file(thirty, 0x00, dos_text("LONG\n"));
+  image.add_file("HI", 0x00, dos_text("SHORT\n"));
+  save(image);
+  expect_run(run({"out", "disk.dsk", thirty + "EXTRA!!!!!"}), 0, "LONG\n",
+             "");
+  // 'H' and 'I' with bit 7 set name the same file.
+  expect_run(run({"out", "disk.dsk", "\xC8\xC9"}), 0, "SHORT\n", "");
+  // Trailing spaces take part: "HI " pads to the same 30 characters.
+  expect_run(run({"out", "disk.dsk", "HI "}), 0, "SHORT\n", "");
+  expect_run(run({"out", "disk.dsk", "hi"}), 6, "", "File not found.\n");
+}
+
+}  // namespace
+}  // namespace dfy::test

@@ -1,0 +1,42 @@
+#include "support/dfy_test.h"
+
+#include <stdlib.h>
+
+namespace dfy::test {
+
+DfyTest::DfyTest() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "dfy-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  dir = pattern;
+}
+
+DfyTest::~DfyTest() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+RunResult DfyTest::run(const std::vector<std::string>& args,
+                       const RunOptions& options) {
+  trace_.reset();
+  trace_ = std::make_unique<::testing::ScopedTrace>(
+      __FILE__, __LINE__, "in " + dir.string() + ": " + command_line(args));
+  return run_dfy(dir, args, options);
+}
+
+void expect_run(const RunResult& result, int status, const std::string& out,
+                const std::string& err) {
+  EXPECT_EQ(result.status, status);
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, err);
+}
+
+Bytes sector_of(const Bytes& image, int track, int sector) {
+  const auto begin = image.begin() +
+                     static_cast<std::ptrdiff_t>(sector_offset(track, sector));
+  return Bytes(begin, begin + 256);
+}
+
+}  // namespace dfy::test

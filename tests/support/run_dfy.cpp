@@ -1,0 +1,101 @@
+#include "support/run_dfy.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <stdexcept>
+
+#ifndef DFY_BINARY
+#error "DFY_BINARY must name the built dfy"
+#endif
+
+namespace dfy::test {
+namespace {
+
+int memory_file(const char* name) {
+  const int fd = memfd_create(name, 0);
+  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  return fd;
+}
+
+std::string slurp(int fd) {
+  std::string text;
+  lseek(fd, 0, SEEK_SET);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+}  // namespace
+
+RunResult run_dfy(const std::filesystem::path& cwd,
+                  const std::vector<std::string>& args,
+                  const RunOptions& options) {
+  const int in_fd = memory_file("stdin");
+  std::size_t written = 0;
+  while (written < options.stdin_data.size()) {
+    const ssize_t n = write(in_fd, options.stdin_data.data() + written,
+                            options.stdin_data.size() - written);
+    if (n <= 0) throw std::runtime_error("cannot fill stdin");
+    written += static_cast<std::size_t>(n);
+  }
+  lseek(in_fd, 0, SEEK_SET);
+  const int out_fd = memory_file("stdout");
+  const int err_fd = memory_file("stderr");
+
+  std::vector<std::string> argv_text{DFY_BINARY};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int stdout_target = out_fd;
+    if (!options.stdout_path.empty()) {
+      stdout_target = open(options.stdout_path.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (stdout_target < 0) _exit(126);
+    }
+    dup2(in_fd, 0);
+    dup2(stdout_target, 1);
+    dup2(err_fd, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (options.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      // Writes past the limit then fail with EFBIG instead of a signal.
+      signal(SIGXFSZ, SIG_IGN);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in_fd);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  RunResult result;
+  result.out = slurp(out_fd);
+  result.err = slurp(err_fd);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                         : 128 + WTERMSIG(wait_status);
+  return result;
+}
+
+std::string command_line(const std::vector<std::string>& args) {
+  std::string line = "dfy";
+  for (const std::string& a : args) line += " '" + a + "'";
+  return line;
+}
+
+}  // namespace dfy::test

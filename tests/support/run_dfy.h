@@ -1,0 +1,32 @@
+// Runs the built dfy as its users do: a separate process in a folder of
+// the test's own, with given arguments and standard input.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dfy::test {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status;  // exit status, or 128 + signal number
+};
+
+struct RunOptions {
+  std::string stdin_data;
+  // Standard output goes to this file instead of being captured.
+  std::string stdout_path;
+  // Largest file offset the process may write (RLIMIT_FSIZE); -1 for none.
+  long file_size_limit = -1;
+};
+
+RunResult run_dfy(const std::filesystem::path& cwd,
+                  const std::vector<std::string>& args,
+                  const RunOptions& options = {});
+
+// The command line of a run, for failure messages.
+std::string command_line(const std::vector<std::string>& args);
+
+}  // namespace dfy::test

@@ -1,0 +1,84 @@
+// Builds DOS 3.3 images for tests: a blank initialised disk, files placed
+// anywhere, and any byte damaged on purpose.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "dos33/catalog.h"
+#include "dos33/disk_geometry.h"
+
+namespace dfy::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Where add_file put a file.
+struct PlacedFile {
+  EntryPosition entry_pos;
+  std::vector<TrackSector> lists;
+  std::vector<TrackSector> data;
+};
+
+class TestImage {
+ public:
+  // A blank disk from the project's own blank layout.
+  explicit TestImage(std::uint8_t volume = 254);
+
+  Bytes bytes;
+
+  std::span<std::uint8_t, sector_size> sector(int track, int sector);
+  std::span<std::uint8_t, sector_size> vtoc() { return sector(17, 0); }
+  // Overwrites bytes of a sector from `offset` on.
+  void poke(int track, int sector, int offset,
+            std::initializer_list<std::uint8_t> values);
+  void poke(int track, int sector, int offset, std::span<const std::uint8_t>);
+
+  // The free-sector map of the VTOC.
+  bool is_free(int track, int sector);
+  void set_free(int track, int sector, bool free);
+  int free_count();
+  // Takes the next free sector (tracks 18..34, then 16..3, sectors 15..0)
+  // and marks it in use.
+  TrackSector take_sector();
+
+  // Writes a track/sector list sector.
+  void write_list(TrackSector at, TrackSector next,
+                  const std::vector<TrackSector>& pairs,
+                  std::uint16_t sector_offset = 0);
+  // Writes a catalog entry into a slot of a catalog sector.
+  EntryPosition set_entry(TrackSector catalog, int slot,
+                          std::string_view name, std::uint8_t type,
+                          TrackSector list, std::uint16_t length);
+  // Writes an entry into the first free slot of the blank catalog chain.
+  EntryPosition add_entry(std::string_view name, std::uint8_t type,
+                          TrackSector list, std::uint16_t length);
+  // Places a whole file: its content cut into 256-byte data sectors (the
+  // last one zero filled), its lists, and its entry with the length
+  // counting lists and data. Sectors come from take_sector.
+  PlacedFile add_file(std::string_view name, std::uint8_t type,
+                      const Bytes& content);
+
+  void save(const std::filesystem::path& path) const;
+};
+
+// DOS text: bit 7 set on every character, '\n' stored as 0x8D.
+Bytes dos_text(std::string_view host_text);
+// A binary file's content: load address and length header, then the data.
+Bytes binary_content(std::uint16_t address, const Bytes& data);
+// Little-endian helpers for building contents.
+void append_u16(Bytes& out, std::uint16_t value);
+Bytes bytes_of(std::string_view text);
+
+Bytes read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const Bytes& content);
+
+// Byte offset of sector (track, sector) in an image.
+constexpr std::size_t sector_offset(int track, int sector) {
+  return static_cast<std::size_t>((track * 16 + sector) * 256);
+}
+
+}  // namespace dfy::test
