@@ -43,12 +43,12 @@ TEST_F(CatalogTest, ListsLiveEntriesInChainOrder) {
   save(image);
 
   const std::string expected =
-      "\nDisk Volume 0, Free Blocks: 495\n\n" +
-      line("  A 002 ", "HELLO") + line(" *B 007 ", "LOCKED BIN") +
-      line("  ? 1234 ", "ODD") + line(" *? 65535 ", "ALSO ODD") +
-      line("  Y 000 ", "ZERO TRACK") + line("  S 012 ", "SECOND") +
-      line("  R 001 ", "TEXT") + line("  X 100 ", "X") +
-      line("  I 999 ", "Y") + line("  T 005 ", "CTRL\aA") + "\n";
+      "\nDisk Volume 0, Free Blocks: 495\n\n" + line("  A 002 ", "HELLO") +
+      line(" *B 007 ", "LOCKED BIN") + line("  ? 1234 ", "ODD") +
+      line(" *? 65535 ", "ALSO ODD") + line("  Y 000 ", "ZERO TRACK") +
+      line("  S 012 ", "SECOND") + line("  R 001 ", "TEXT") +
+      line("  X 100 ", "X") + line("  I 999 ", "Y") +
+      line("  T 005 ", "CTRL\aA") + "\n";
   expect_run(run({"dir", "disk.dsk"}), 0, expected, "");
 }
 
@@ -74,7 +74,8 @@ TEST_F(CatalogTest, DamagedChainsEndTheWalk) {
     image.poke(17, 15, 1, c.link);
     save(image);
     std::string listing = header;
-    for (int i = 0; i < c.listed; ++i) listing += line("  T 001 ", "FIRST");
+    for (int i = 0; i < c.listed; ++i)
+      listing += line("  T 001 ", "FIRST");
     const RunResult r = run({"dir", "disk.dsk"});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);

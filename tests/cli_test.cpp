@@ -159,8 +159,7 @@ TEST_F(CliTest, AppleNameIsCutToThirtyCharactersWithBitSevenCleared) {
   image.add_file(thirty, 0x00, dos_text("LONG\n"));
   image.add_file("HI", 0x00, dos_text("SHORT\n"));
   save(image);
-  expect_run(run({"out", "disk.dsk", thirty + "EXTRA!!!!!"}), 0, "LONG\n",
-             "");
+  expect_run(run({"out", "disk.dsk", thirty + "EXTRA!!!!!"}), 0, "LONG\n", "");
   // 'H' and 'I' with bit 7 set name the same file.
   expect_run(run({"out", "disk.dsk", "\xC8\xC9"}), 0, "SHORT\n", "");
   // Trailing spaces take part: "HI " pads to the same 30 characters.

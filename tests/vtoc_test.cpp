@@ -42,7 +42,7 @@ TEST_F(VtocTest, CountsSetBitsOfTheFirstTwoEntryBytes) {
   set_map(0xFF);
   EXPECT_EQ(count_free_sectors(), 560);
   set_map(0x00);
-  vtoc().free_map[4 * 3] = 0x80;  // sector 15
+  vtoc().free_map[4 * 3] = 0x80;      // sector 15
   vtoc().free_map[4 * 3 + 1] = 0x01;  // sector 0
   vtoc().free_map[4 * 3 + 2] = 0xFF;  // unused entry bytes
   vtoc().free_map[4 * 34 + 3] = 0xFF;
@@ -75,13 +75,13 @@ TEST_F(VtocTest, ScanTurnsAtTheEndsOfTheDisk) {
     std::uint8_t expect_direction;
   };
   const std::vector<TurnCase> cases{
-      {34, 1, 17, 17, 0xFF},    // past 34 the scan goes on at 17, down
+      {34, 1, 17, 17, 0xFF},  // past 34 the scan goes on at 17, down
       {34, 1, 3, 3, 0xFF},
       {0, 0xFF, 18, 18, 0x01},  // below 0 it goes on at 18, up
       {5, 0, 4, 4, 0xFF},       // any direction but 1 is down
       {5, 2, 4, 4, 0xFF},
-      {200, 1, 25, 25, 0x01},   // last track taken modulo 35
-      {35, 1, 0, 0, 0x01},      // 35 is track 0
+      {200, 1, 25, 25, 0x01},  // last track taken modulo 35
+      {35, 1, 0, 0, 0x01},     // 35 is track 0
       // Entered the "wrong" way, the scan goes on past its start track:
       // up from 17 with 17-34 full, down to a free sector on track 5.
       {17, 1, 5, 5, 0xFF},
@@ -109,10 +109,13 @@ TEST_F(VtocTest, ScanFollowsTheCycleOrder) {
   }
   start(17, 1);
   std::vector<int> order;
-  for (int i = 0; i < 35; ++i) order.push_back(claim().track);
+  for (int i = 0; i < 35; ++i)
+    order.push_back(claim().track);
   std::vector<int> expected;
-  for (int t = 17; t <= 34; ++t) expected.push_back(t);
-  for (int t = 16; t >= 0; --t) expected.push_back(t);
+  for (int t = 17; t <= 34; ++t)
+    expected.push_back(t);
+  for (int t = 16; t >= 0; --t)
+    expected.push_back(t);
   EXPECT_EQ(order, expected);
 }
 

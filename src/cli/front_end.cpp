@@ -95,7 +95,8 @@ void prepare_target_name(const char* text) {
     run_context.target_name[i] =
         static_cast<std::uint8_t>(static_cast<unsigned char>(text[i]) & 0x7F);
   }
-  for (; i < apple_name_length; ++i) run_context.target_name[i] = ' ';
+  for (; i < apple_name_length; ++i)
+    run_context.target_name[i] = ' ';
 }
 
 void validate_vtoc() {

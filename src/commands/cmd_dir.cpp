@@ -33,7 +33,8 @@ std::uint16_t list_entry(const CatalogEntry& entry) {
   std::printf("%c", type_letter(entry.type));
   std::printf(" %03u ", unsigned{get_u16le(entry.length)});
   // Name bytes go out as they are, control characters and padding too.
-  for (std::uint8_t c : entry.name) std::printf("%c", c & 0x7F);
+  for (std::uint8_t c : entry.name)
+    std::printf("%c", c & 0x7F);
   std::printf("\n");
   return 0;
 }

@@ -100,7 +100,8 @@ bool copy_sparse_block(TrackSector& pair) {
     data[stored++] = static_cast<std::uint8_t>(c);
   }
   check_source_read();
-  while (stored > 0 && data[stored - 1] == 0) --stored;
+  while (stored > 0 && data[stored - 1] == 0)
+    --stored;
   if (stored == 0) {
     pair = {0, 0};
   } else {
@@ -128,7 +129,8 @@ void write_entry() {
   std::memcpy(bytes.data(), &run_context.entry, bytes.size());
   seek_image(run_context.entry_pos);
   write_image_byte(deleted_marker);
-  for (std::size_t i = 1; i < bytes.size(); ++i) write_image_byte(bytes[i]);
+  for (std::size_t i = 1; i < bytes.size(); ++i)
+    write_image_byte(bytes[i]);
   seek_image(run_context.entry_pos);
   write_image_byte(bytes[0]);
 }
@@ -143,7 +145,8 @@ void cmd_in() {
 
   CatalogEntry& entry = run_context.entry;
   for (std::size_t i = 0; i < apple_name_length; ++i) {
-    entry.name[i] = static_cast<std::uint8_t>(run_context.target_name[i] | 0x80);
+    entry.name[i] =
+        static_cast<std::uint8_t>(run_context.target_name[i] | 0x80);
   }
   entry.type = static_cast<std::uint8_t>(run_context.file_type & 0xFF);
 

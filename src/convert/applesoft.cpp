@@ -49,8 +49,8 @@ void list_applesoft() {
       }
     }
     if (state.in_line == 0 && state.header_left == 0) {
-      state.link = static_cast<std::uint16_t>(state.header[0] |
-                                              (state.header[1] << 8));
+      state.link =
+          static_cast<std::uint16_t>(state.header[0] | (state.header[1] << 8));
       if (state.link != 0) {
         state.in_line = 1;
         std::fprintf(out, "\n");

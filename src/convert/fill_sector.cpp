@@ -15,7 +15,9 @@ namespace {
 constexpr std::uint8_t host_newline = 0x0A;
 constexpr std::uint8_t dos_return = 0x0D;
 
-int read_source() { return std::getc(run_context.input); }
+int read_source() {
+  return std::getc(run_context.input);
+}
 
 }  // namespace
 
@@ -48,7 +50,8 @@ bool fill_sector(ImportMode mode) {
     state.lookahead = read_source();
     ++state.byte_count;
   }
-  for (; k < sector_size; ++k) write_image_byte(0);
+  for (; k < sector_size; ++k)
+    write_image_byte(0);
 
   const bool exhausted = state.lookahead == EOF;
   if (exhausted && mode == ImportMode::binary) {

@@ -20,7 +20,9 @@ constexpr std::uint8_t open_quote = 0x28;
 constexpr std::uint8_t close_quote = 0x29;
 constexpr std::uint8_t rem_token = 0x5D;
 
-constexpr bool is_digit_byte(std::uint8_t c) { return c >= 0xB0 && c <= 0xB9; }
+constexpr bool is_digit_byte(std::uint8_t c) {
+  return c >= 0xB0 && c <= 0xB9;
+}
 constexpr bool is_letter_byte(std::uint8_t c) {
   return c >= 0xC1 && c <= 0xDA;
 }

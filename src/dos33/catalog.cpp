@@ -30,8 +30,7 @@ std::uint16_t walk_catalog(CatalogVisitor visitor) {
     link = sector.next;
   }
   if (counter >= walk_limit) {
-    fatal_exit(ExitStatus::corrupted_directory,
-               "\n***Corrupted directory\n\n");
+    fatal_exit(ExitStatus::corrupted_directory, "\n***Corrupted directory\n\n");
   }
   return result;
 }

@@ -19,16 +19,17 @@ int seek_sector(std::uint16_t track, std::uint16_t sector) {
   return std::fseek(run_context.image, static_cast<long>(offset), SEEK_SET);
 }
 
-void read_sector(std::uint16_t track, std::uint16_t sector,
-                 SectorSpan buffer) {
+void read_sector(std::uint16_t track, std::uint16_t sector, SectorSpan buffer) {
   seek_sector(track, sector);
-  for (std::uint8_t& byte : buffer) byte = read_image_byte();
+  for (std::uint8_t& byte : buffer)
+    byte = read_image_byte();
 }
 
 void write_sector(std::uint16_t track, std::uint16_t sector,
                   ConstSectorSpan buffer) {
   seek_sector(track, sector);
-  for (std::uint8_t byte : buffer) write_image_byte(byte);
+  for (std::uint8_t byte : buffer)
+    write_image_byte(byte);
 }
 
 std::uint8_t read_image_byte() {

@@ -52,8 +52,7 @@ std::uint16_t count_free_sectors() {
   unsigned count = 0;
   for (std::size_t track = 0; track < track_count; ++track) {
     count += static_cast<unsigned>(std::popcount(vtoc.free_map[4 * track]));
-    count +=
-        static_cast<unsigned>(std::popcount(vtoc.free_map[4 * track + 1]));
+    count += static_cast<unsigned>(std::popcount(vtoc.free_map[4 * track + 1]));
   }
   return static_cast<std::uint16_t>(count);
 }

@@ -34,8 +34,8 @@ void expect_run(const RunResult& result, int status, const std::string& out,
 }
 
 Bytes sector_of(const Bytes& image, int track, int sector) {
-  const auto begin = image.begin() +
-                     static_cast<std::ptrdiff_t>(sector_offset(track, sector));
+  const auto begin =
+      image.begin() + static_cast<std::ptrdiff_t>(sector_offset(track, sector));
   return Bytes(begin, begin + 256);
 }
 

@@ -55,7 +55,8 @@ RunResult run_dfy(const std::filesystem::path& cwd,
   std::vector<std::string> argv_text{DFY_BINARY};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
+  for (std::string& a : argv_text)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
 
   const pid_t pid = fork();
@@ -63,8 +64,8 @@ RunResult run_dfy(const std::filesystem::path& cwd,
   if (pid == 0) {
     int stdout_target = out_fd;
     if (!options.stdout_path.empty()) {
-      stdout_target = open(options.stdout_path.c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      stdout_target =
+          open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (stdout_target < 0) _exit(126);
     }
     dup2(in_fd, 0);
@@ -94,7 +95,8 @@ RunResult run_dfy(const std::filesystem::path& cwd,
 
 std::string command_line(const std::vector<std::string>& args) {
   std::string line = "dfy";
-  for (const std::string& a : args) line += " '" + a + "'";
+  for (const std::string& a : args)
+    line += " '" + a + "'";
   return line;
 }
 

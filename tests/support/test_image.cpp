@@ -57,15 +57,18 @@ void TestImage::set_free(int track, int s, bool free) {
 int TestImage::free_count() {
   int n = 0;
   for (int t = 0; t < track_count; ++t) {
-    for (int s = 0; s < sectors_per_track; ++s) n += is_free(t, s) ? 1 : 0;
+    for (int s = 0; s < sectors_per_track; ++s)
+      n += is_free(t, s) ? 1 : 0;
   }
   return n;
 }
 
 TrackSector TestImage::take_sector() {
   std::vector<int> order;
-  for (int t = 18; t < track_count; ++t) order.push_back(t);
-  for (int t = 16; t >= 3; --t) order.push_back(t);
+  for (int t = 18; t < track_count; ++t)
+    order.push_back(t);
+  for (int t = 16; t >= 3; --t)
+    order.push_back(t);
   for (int t : order) {
     for (int s = 15; s >= 0; --s) {
       if (is_free(t, s)) {
@@ -130,7 +133,8 @@ PlacedFile TestImage::add_file(std::string_view name, std::uint8_t type,
                                const Bytes& content) {
   PlacedFile placed;
   const std::size_t data_count = (content.size() + 255) / 256;
-  const std::size_t list_count = std::max<std::size_t>(1, (data_count + 121) / 122);
+  const std::size_t list_count =
+      std::max<std::size_t>(1, (data_count + 121) / 122);
   for (std::size_t i = 0; i < list_count; ++i) {
     placed.lists.push_back(take_sector());
   }
@@ -146,16 +150,17 @@ PlacedFile TestImage::add_file(std::string_view name, std::uint8_t type,
   for (std::size_t l = 0; l < list_count; ++l) {
     const std::size_t first = l * 122;
     const std::size_t last = std::min(data_count, first + 122);
-    std::vector<TrackSector> pairs(placed.data.begin() + static_cast<std::ptrdiff_t>(std::min(first, last)),
-                                   placed.data.begin() + static_cast<std::ptrdiff_t>(last));
+    std::vector<TrackSector> pairs(
+        placed.data.begin() +
+            static_cast<std::ptrdiff_t>(std::min(first, last)),
+        placed.data.begin() + static_cast<std::ptrdiff_t>(last));
     const TrackSector next =
         l + 1 < list_count ? placed.lists[l + 1] : TrackSector{0, 0};
-    write_list(placed.lists[l], next, pairs,
-               static_cast<std::uint16_t>(first));
+    write_list(placed.lists[l], next, pairs, static_cast<std::uint16_t>(first));
   }
-  placed.entry_pos = add_entry(
-      name, type, placed.lists[0],
-      static_cast<std::uint16_t>(list_count + data_count));
+  placed.entry_pos =
+      add_entry(name, type, placed.lists[0],
+                static_cast<std::uint16_t>(list_count + data_count));
   return placed;
 }
 
@@ -186,7 +191,9 @@ void append_u16(Bytes& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 Bytes read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

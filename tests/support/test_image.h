@@ -50,9 +50,9 @@ class TestImage {
                   const std::vector<TrackSector>& pairs,
                   std::uint16_t sector_offset = 0);
   // Writes a catalog entry into a slot of a catalog sector.
-  EntryPosition set_entry(TrackSector catalog, int slot,
-                          std::string_view name, std::uint8_t type,
-                          TrackSector list, std::uint16_t length);
+  EntryPosition set_entry(TrackSector catalog, int slot, std::string_view name,
+                          std::uint8_t type, TrackSector list,
+                          std::uint16_t length);
   // Writes an entry into the first free slot of the blank catalog chain.
   EntryPosition add_entry(std::string_view name, std::uint8_t type,
                           TrackSector list, std::uint16_t length);
