@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dfy::test {
@@ -21,6 +22,12 @@ struct RunOptions {
   // Largest file offset the process may write (RLIMIT_FSIZE); -1 for none.
   long file_size_limit = -1;
 };
+
+inline RunOptions with_stdin(std::string data) {
+  RunOptions options;
+  options.stdin_data = std::move(data);
+  return options;
+}
 
 RunResult run_dfy(const std::filesystem::path& cwd,
                   const std::vector<std::string>& args,
