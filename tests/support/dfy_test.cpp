@@ -23,7 +23,16 @@ RunResult DfyTest::run(const std::vector<std::string>& args,
   trace_.reset();
   trace_ = std::make_unique<::testing::ScopedTrace>(
       __FILE__, __LINE__, "in " + dir.string() + ": " + command_line(args));
-  return run_dfy(dir, args, options);
+  return run_program(dfy_binary, dir, args, options);
+}
+
+RunResult DfyTest::run_mkdisk(const std::vector<std::string>& args,
+                              const RunOptions& options) {
+  trace_.reset();
+  trace_ = std::make_unique<::testing::ScopedTrace>(
+      __FILE__, __LINE__,
+      "in " + dir.string() + ": dfy-mkdisk" + command_line(args).substr(3));
+  return run_program(mkdisk_binary, dir, args, options);
 }
 
 void expect_run(const RunResult& result, int status, const std::string& out,

@@ -22,6 +22,9 @@ class DfyTest : public ::testing::Test {
   // failure message of every assertion that follows.
   RunResult run(const std::vector<std::string>& args,
                 const RunOptions& options = {});
+  // The same for dfy-mkdisk.
+  RunResult run_mkdisk(const std::vector<std::string>& args,
+                       const RunOptions& options = {});
 
   std::filesystem::path path(const std::string& name) const {
     return dir / name;

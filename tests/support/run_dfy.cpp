@@ -9,11 +9,15 @@
 #include <csignal>
 #include <stdexcept>
 
-#ifndef DFY_BINARY
-#error "DFY_BINARY must name the built dfy"
+#if !defined(DFY_BINARY) || !defined(DFY_MKDISK_BINARY)
+#error "DFY_BINARY and DFY_MKDISK_BINARY must name the built programs"
 #endif
 
 namespace dfy::test {
+
+const char* const dfy_binary = DFY_BINARY;
+const char* const mkdisk_binary = DFY_MKDISK_BINARY;
+
 namespace {
 
 int memory_file(const char* name) {
@@ -37,9 +41,9 @@ std::string slurp(int fd) {
 
 }  // namespace
 
-RunResult run_dfy(const std::filesystem::path& cwd,
-                  const std::vector<std::string>& args,
-                  const RunOptions& options) {
+RunResult run_program(const char* binary, const std::filesystem::path& cwd,
+                      const std::vector<std::string>& args,
+                      const RunOptions& options) {
   const int in_fd = memory_file("stdin");
   std::size_t written = 0;
   while (written < options.stdin_data.size()) {
@@ -52,7 +56,7 @@ RunResult run_dfy(const std::filesystem::path& cwd,
   const int out_fd = memory_file("stdout");
   const int err_fd = memory_file("stderr");
 
-  std::vector<std::string> argv_text{DFY_BINARY};
+  std::vector<std::string> argv_text{binary};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text)

@@ -29,9 +29,13 @@ inline RunOptions with_stdin(std::string data) {
   return options;
 }
 
-RunResult run_dfy(const std::filesystem::path& cwd,
-                  const std::vector<std::string>& args,
-                  const RunOptions& options = {});
+// Runs a program of the build (dfy_binary or mkdisk_binary).
+RunResult run_program(const char* binary, const std::filesystem::path& cwd,
+                      const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+extern const char* const dfy_binary;
+extern const char* const mkdisk_binary;
 
 // The command line of a run, for failure messages.
 std::string command_line(const std::vector<std::string>& args);

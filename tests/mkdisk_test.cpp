@@ -1,0 +1,99 @@
+// dfy-mkdisk: the blank disk's bytes, its arguments, and that it never
+// overwrites or leaves a partial image.
+#include <string>
+#include <vector>
+
+#include "support/dfy_test.h"
+
+namespace dfy::test {
+namespace {
+
+using MkdiskTest = DfyTest;
+
+const std::string mkdisk_usage =
+    "usage: dfy-mkdisk <dsk_image> [<volume>]\n"
+    "\n"
+    "Writes a new, empty DOS 3.3 disk image of 143,360 bytes.\n"
+    "<volume> is a decimal number from 1 to 254 (default 254).\n"
+    "An existing file is never overwritten.\n";
+
+// The blank disk, byte by byte: zeros but for the VTOC and the catalog.
+Bytes expected_blank(std::uint8_t volume) {
+  Bytes image(143360, 0);
+  const std::size_t vtoc = 17 * 16 * 256;
+  image[vtoc + 1] = 17;  // catalog at 17/15
+  image[vtoc + 2] = 15;
+  image[vtoc + 3] = 3;
+  image[vtoc + 6] = volume;
+  image[vtoc + 39] = 122;
+  image[vtoc + 48] = 17;
+  image[vtoc + 49] = 1;
+  image[vtoc + 52] = 35;
+  image[vtoc + 53] = 16;
+  image[vtoc + 54] = 0;
+  image[vtoc + 55] = 1;
+  for (int t = 0; t < 35; ++t) {
+    const bool in_use = t <= 2 || t == 17;
+    image[vtoc + 56 + 4 * static_cast<std::size_t>(t)] = in_use ? 0 : 0xFF;
+    image[vtoc + 57 + 4 * static_cast<std::size_t>(t)] = in_use ? 0 : 0xFF;
+  }
+  for (int s = 15; s >= 2; --s) {
+    image[sector_offset(17, s) + 1] = 17;
+    image[sector_offset(17, s) + 2] = static_cast<std::uint8_t>(s - 1);
+  }
+  return image;
+}
+
+TEST_F(MkdiskTest, WritesABlankDisk) {
+  expect_run(run_mkdisk({"new.dsk"}), 0, "", "");
+  EXPECT_EQ(file("new.dsk"), expected_blank(254));
+  // The test image builder starts from the same disk.
+  EXPECT_EQ(TestImage().bytes, expected_blank(254));
+  for (const auto& [arg, volume] : std::vector<std::pair<std::string, int>>{
+           {"1", 1}, {"007", 7}, {"254", 254}}) {
+    expect_run(run_mkdisk({"v" + arg + ".dsk", arg}), 0, "", "");
+    EXPECT_EQ(file("v" + arg + ".dsk"),
+              expected_blank(static_cast<std::uint8_t>(volume)));
+  }
+  expect_run(run({"dir", "new.dsk"}), 0,
+             "\nDisk Volume 254, Free Blocks: 496\n\n\n", "");
+}
+
+TEST_F(MkdiskTest, BadArgumentsCreateNothing) {
+  expect_run(run_mkdisk({}), 2, "", mkdisk_usage);
+  expect_run(run_mkdisk({"a.dsk", "1", "2"}), 2, "", mkdisk_usage);
+  for (const char* volume :
+       {"0", "255", "1000", "", "abc", "-1", "+5", " 5", "12x", "0x10"}) {
+    expect_run(run_mkdisk({"a.dsk", volume}), 2, "",
+               std::string("dfy-mkdisk: volume must be a number from 1 to "
+                           "254: ") +
+                   volume + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("a.dsk")));
+}
+
+TEST_F(MkdiskTest, NeverOverwritesAndLeavesNoPartialImage) {
+  put("old.dsk", bytes_of("precious"));
+  expect_run(run_mkdisk({"old.dsk"}), 1, "", "old.dsk: File exists\n");
+  EXPECT_EQ(file("old.dsk"), bytes_of("precious"));
+  expect_run(run_mkdisk({"no/such/dir.dsk"}), 1, "",
+             "no/such/dir.dsk: No such file or directory\n");
+  RunOptions limited;
+  limited.file_size_limit = 4096;
+  expect_run(run_mkdisk({"big.dsk"}, limited), 1, "",
+             "big.dsk: File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(path("big.dsk")));
+}
+
+TEST_F(MkdiskTest, NewDiskTakesFilesToItsLastSector) {
+  expect_run(run_mkdisk({"new.dsk"}), 0, "", "");
+  put("fill", Bytes(491 * 256, 'f'));
+  expect_run(run({"in", "t", "new.dsk", "FILL", "fill"}), 0, "", "");
+  expect_run(run({"dir", "new.dsk"}), 0,
+             "\nDisk Volume 254, Free Blocks: 0\n\n"
+             "  T 496 FILL                          \n\n",
+             "");
+}
+
+}  // namespace
+}  // namespace dfy::test
