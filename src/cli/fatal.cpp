@@ -8,6 +8,11 @@
 #include "cli/run_context.h"
 
 namespace dfy {
+namespace {
+
+constinit ExitHook exit_hook = nullptr;
+
+}  // namespace
 
 void fatal_exit(ExitStatus code, const char* message) {
   std::fprintf(stderr, "%s", message);
@@ -15,7 +20,16 @@ void fatal_exit(ExitStatus code, const char* message) {
   close_stream(run_context.image);
   close_stream(run_context.input);
   close_stream(run_context.output);
+  run_context = RunContext{};
+  if (exit_hook != nullptr) {
+    exit_hook(code);
+    std::abort();  // a hook that returns breaks its contract
+  }
   std::exit(static_cast<int>(code));
+}
+
+void set_exit_hook(ExitHook hook) {
+  exit_hook = hook;
 }
 
 void report_file_error(const char* name) {

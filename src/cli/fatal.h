@@ -40,8 +40,15 @@ enum class ExitStatus : int {
 };
 
 // Writes the message to standard error as it is, closes the image, input
-// and output streams in that order, and ends the process with the status.
+// and output streams in that order, puts the run context back into the
+// state a fresh run finds, and ends the process with the status.
 [[noreturn]] void fatal_exit(ExitStatus code, const char* message);
+
+// A program that runs many commands in one process (a fuzzing harness)
+// installs a hook that fatal_exit calls instead of ending the process. The
+// hook must not return: it throws or jumps back to the caller's loop.
+using ExitHook = void (*)(ExitStatus code);
+void set_exit_hook(ExitHook hook);
 
 // Prints the platform's error report for a file ("name: reason") on
 // standard error, as before the statuses whose own message is empty.

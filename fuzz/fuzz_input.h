@@ -1,0 +1,52 @@
+// The layout of one fuzzing input: which command to run, its Apple name,
+// type argument and source, and the image, all taken from the fuzzer's
+// bytes. Shared by the harness and the seed maker.
+//
+//   op          1 byte   command, modulo op_count
+//   name_len    1 byte   modulo 32, then that many name bytes
+//   type_len    1 byte   modulo 8, then that many type argument bytes
+//   source_len  2 bytes  little-endian, then that many source bytes
+//   image_form  1 byte   bit 0: the rest is the image as it is, which may
+//                        be short or long; otherwise the rest is a list of
+//                        whole-sector patches over a blank disk, each a
+//                        sector number (2 bytes, modulo 560) and 256 bytes
+//                        (a short last patch is applied as far as it goes)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dfy::fuzz {
+
+enum class Op : std::uint8_t {
+  dir,
+  out,      // converted, to a file
+  out_raw,  // -r, to a file
+  del,
+  in,      // the type argument from the input, source from a file
+  in_raw,  // -r, the type argument from the input
+};
+inline constexpr std::uint8_t op_count = 6;
+
+struct Input {
+  Op op = Op::dir;
+  std::string name;
+  std::string type;
+  std::vector<std::uint8_t> source;
+  std::vector<std::uint8_t> image;
+};
+
+// Reads an input from the fuzzer's bytes; a field cut short by the end of
+// the data is as long as what is left.
+Input decode(const std::uint8_t* data, std::size_t size);
+
+// Writes a seed: the image as whole-sector patches of its sectors that
+// differ from a blank disk.
+std::vector<std::uint8_t> encode(Op op, const std::string& name,
+                                 const std::string& type,
+                                 const std::vector<std::uint8_t>& source,
+                                 const std::vector<std::uint8_t>& image);
+
+}  // namespace dfy::fuzz
