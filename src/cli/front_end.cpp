@@ -83,6 +83,15 @@ void parse_type_argument(const char* text) {
 
 void open_image(const char* name, bool for_update) {
   run_context.image = std::fopen(name, for_update ? "rb+" : "rb");
+  if (run_context.image != nullptr && for_update) {
+    // An update stream with a block-sized buffer reads the whole block
+    // around every sector it seeks to, then seeks back to write. With a
+    // buffer of one sector, every sector seek is block aligned: a sector
+    // costs one seek and one read or write.
+    static std::array<char, sector_size> update_buffer;
+    std::setvbuf(run_context.image, update_buffer.data(), _IOFBF,
+                 update_buffer.size());
+  }
   if (run_context.image == nullptr || seek_sector(0, 0) != 0) {
     report_file_error(name);
     fatal_exit(ExitStatus::image_open_failed, "");

@@ -95,7 +95,7 @@ bool copy_sparse_block(TrackSector& pair) {
   std::size_t stored = 0;
   int c = 0;
   for (;;) {
-    c = std::getc(run_context.input);
+    c = getc_unlocked(run_context.input);
     if (c == EOF || stored == data.size()) break;
     data[stored++] = static_cast<std::uint8_t>(c);
   }

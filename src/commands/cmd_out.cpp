@@ -35,7 +35,7 @@ SectorHandler converter_for(std::uint16_t type_value) {
 
 void write_zero_sector() {
   for (std::uint16_t i = 0; i < sector_size; ++i) {
-    std::putc(0, run_context.output);
+    putc_unlocked(0, run_context.output);
   }
 }
 

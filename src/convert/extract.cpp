@@ -14,7 +14,7 @@ constexpr std::uint8_t dos_return = 0x0D;
 constexpr std::uint16_t binary_header_size = 4;
 
 void put_output(std::uint8_t byte) {
-  std::putc(byte, run_context.output);
+  putc_unlocked(byte, run_context.output);
 }
 
 }  // namespace

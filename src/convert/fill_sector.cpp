@@ -16,7 +16,7 @@ constexpr std::uint8_t host_newline = 0x0A;
 constexpr std::uint8_t dos_return = 0x0D;
 
 int read_source() {
-  return std::getc(run_context.input);
+  return getc_unlocked(run_context.input);
 }
 
 }  // namespace

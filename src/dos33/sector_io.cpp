@@ -32,13 +32,14 @@ void write_sector(std::uint16_t track, std::uint16_t sector,
     write_image_byte(byte);
 }
 
+// A run has one thread, so the streams need no locking per byte.
 std::uint8_t read_image_byte() {
   // EOF's low byte is 0xFF, so a short image reads as 0xFF past its end.
-  return static_cast<std::uint8_t>(std::getc(run_context.image));
+  return static_cast<std::uint8_t>(getc_unlocked(run_context.image));
 }
 
 void write_image_byte(std::uint8_t value) {
-  std::putc(value, run_context.image);
+  putc_unlocked(value, run_context.image);
 }
 
 void seek_image(std::uint32_t offset) {

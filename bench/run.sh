@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of dfy against cat and cp of the same number of
+# bytes: time (hyperfine), system calls per sector moved (strace -c), peak
+# memory (GNU time) and heap allocations (valgrind).
+#
+#   bench/run.sh [build_dir]        (default: build)
+#
+# Needs the Debian packages hyperfine, strace, time and valgrind.
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+dfy=$build/dfy
+mkdisk=$build/dfy-mkdisk
+for tool in hyperfine strace valgrind /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "bench: $tool is missing (apt-get install hyperfine strace time valgrind)" >&2
+    exit 2
+  fi
+done
+if [ ! -x "$dfy" ] || [ ! -x "$mkdisk" ]; then
+  echo "bench: build dfy and dfy-mkdisk first (cmake --build $build)" >&2
+  exit 2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# A disk filled by one text file: 491 data sectors and 5 lists are all of
+# its 496 free sectors. And a disk whose catalog is full: 105 files.
+data_sectors=491
+"$mkdisk" blank.dsk
+head -c $((data_sectors * 256)) /dev/zero | tr '\0' 'A' >big.txt
+cp blank.dsk full.dsk
+"$dfy" in t full.dsk BIG big.txt
+"$mkdisk" catalog.dsk
+for i in $(seq 1 105); do
+  echo "FILE $i" >small.txt
+  "$dfy" in t catalog.dsk "F$i" small.txt
+done
+
+# Bytes each command moves, for a host file of as many bytes to cat or cp,
+# and the sectors it reads or writes: every run reads the VTOC; dir reads
+# the 15 catalog sectors; out and del find BIG in the first catalog sector;
+# in reads the whole catalog for the name and once more for a free slot.
+declare -A bytes sectors
+bytes[dir]=$((16 * 256));            sectors[dir]=16
+bytes[out]=$((data_sectors * 256));  sectors[out]=$((1 + 1 + 5 + data_sectors))
+bytes[out_raw]=$((5 * 122 * 256));   sectors[out_raw]=$((1 + 1 + 5 + 5 * 122))
+bytes[in]=$((data_sectors * 256));   sectors[in]=$((1 + 15 + 1 + data_sectors + 5 + 1 + 1))
+bytes[del]=$((6 * 256 + 1));         sectors[del]=$((1 + 1 + 1 + 5 + 1))
+for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done
+
+declare -A cmd prep base base_prep
+cmd[dir]="$dfy dir catalog.dsk";              prep[dir]=true
+base[dir]="cat same.dir";                      base_prep[dir]=true
+cmd[out]="$dfy out full.dsk BIG out.txt";     prep[out]=true
+base[out]="cp same.out copy";                  base_prep[out]="rm -f copy"
+cmd[out_raw]="$dfy out -r full.dsk BIG out.raw"; prep[out_raw]=true
+base[out_raw]="cp same.out_raw copy";          base_prep[out_raw]="rm -f copy"
+cmd[in]="$dfy in t work.dsk BIG big.txt";     prep[in]="cp blank.dsk work.dsk"
+base[in]="cp same.in copy";                    base_prep[in]="rm -f copy"
+cmd[del]="$dfy del work.dsk BIG";             prep[del]="cp full.dsk work.dsk"
+base[del]="cp same.del copy";                  base_prep[del]="rm -f copy"
+
+# System calls of a run that does nothing but start and print its usage.
+strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
+start_calls=$(awk '$NF == "total" { print $4 }' s.start)
+
+order=(dir out out_raw in del)
+printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "cat/cp ms" ratio \
+  syscalls "per sector" "peak KiB" allocs
+for k in "${order[@]}"; do
+  hyperfine -N --warmup 5 --runs 40 --style none --export-csv "t.$k.csv" \
+    --prepare "${prep[$k]}" "${cmd[$k]}" \
+    --prepare "${base_prep[$k]}" "${base[$k]}" >/dev/null 2>&1
+  mean_dfy=$(awk -F, 'NR == 2 { printf "%.3f", $2 * 1000 }' "t.$k.csv")
+  mean_base=$(awk -F, 'NR == 3 { printf "%.3f", $2 * 1000 }' "t.$k.csv")
+  ratio=$(awk -v a="$mean_dfy" -v b="$mean_base" 'BEGIN { printf "%.2f", a / b }')
+
+  eval "${prep[$k]}"
+  strace -c -o "s.$k" ${cmd[$k]} >/dev/null
+  calls=$(awk '$NF == "total" { print $4 }' "s.$k")
+  per_sector=$(awk -v c="$calls" -v b="$start_calls" -v s="${sectors[$k]}" \
+    'BEGIN { printf "%.2f", (c - b) / s }')
+
+  eval "${prep[$k]}"
+  peak=$(/usr/bin/time -f %M ${cmd[$k]} 2>&1 >/dev/null | tail -n 1)
+
+  eval "${prep[$k]}"
+  allocs=$(valgrind ${cmd[$k]} 2>&1 >/dev/null |
+    awk '/total heap usage/ { gsub(",", "", $5); print $5 }')
+
+  printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' "$k" "$mean_dfy" "$mean_base" \
+    "$ratio" "$calls" "$per_sector" "$peak" "$allocs"
+done
+echo
+echo "ratio: mean time of dfy over cat or cp of the same number of bytes."
+echo "syscalls: all system calls of the run; per sector: those beyond the"
+echo "$start_calls of start-up, per 256-byte sector read or written."
+echo "allocs: heap allocations (valgrind); all are the C library's streams."
