@@ -50,7 +50,7 @@ TEST_F(MkdiskTest, WritesABlankDisk) {
   // The test image builder starts from the same disk.
   EXPECT_EQ(TestImage().bytes, expected_blank(254));
   for (const auto& [arg, volume] : std::vector<std::pair<std::string, int>>{
-           {"1", 1}, {"007", 7}, {"254", 254}}) {
+           {"1", 1}, {"7", 7}, {"007", 7}, {"254", 254}}) {
     expect_run(run_mkdisk({"v" + arg + ".dsk", arg}), 0, "", "");
     EXPECT_EQ(file("v" + arg + ".dsk"),
               expected_blank(static_cast<std::uint8_t>(volume)));
