@@ -179,6 +179,25 @@ TEST_F(OutTest, LoopGuardCountsListsAndDataTogether) {
   EXPECT_EQ(file("loop.raw"), Bytes(5 * 122 * 256, 0x11));
 }
 
+// A data sector past the end of a short image reads as 0xFF bytes, in
+// every converter alike.
+TEST_F(OutTest, ShortImageReadsAsFFPastItsEnd) {
+  TestImage image;
+  image.write_list({3, 0}, {0, 0}, {{30, 0}});
+  image.add_entry("TEXT", 0x00, {3, 0}, 2);
+  image.add_entry("CODE", 0x04, {3, 0}, 2);
+  image.bytes.resize(100000);  // track 30 lies past the end
+  save(image);
+  expect_run(run({"out", "disk.dsk", "TEXT"}), 0, std::string(256, '\x7F'), "");
+  expect_run(run({"out", "-r", "disk.dsk", "TEXT", "text.raw"}), 0, "", "");
+  Bytes raw(256, 0xFF);
+  raw.resize(122 * 256, 0);
+  EXPECT_EQ(file("text.raw"), raw);
+  // Length 0xFFFF from the missing header: the sector's other 252 bytes.
+  expect_run(run({"out", "disk.dsk", "CODE", "code.bin"}), 0, "", "");
+  EXPECT_EQ(file("code.bin"), Bytes(252, 0xFF));
+}
+
 TEST_F(OutTest, WriteFailureIsNotReportedAsSuccess) {
   TestImage image;
   image.add_file("CODE", 0x04, binary_content(0x300, Bytes(600, 0x60)));
