@@ -44,7 +44,8 @@ bool is_fresh(const dfy::RunContext& rc) {
     }
     return true;
   };
-  return rc.image == nullptr && rc.input == nullptr && rc.output == nullptr &&
+  return rc.image == nullptr && rc.image_name == nullptr &&
+         rc.input == nullptr && rc.output == nullptr &&
          rc.host_name == nullptr && rc.open_mode == nullptr &&
          zero(rc.target_name) && zero(rc.entry) && zero(rc.vtoc) &&
          rc.first_call == 0 && rc.raw == 0 && rc.file_type == 0 &&

@@ -36,7 +36,15 @@ enum class ExitStatus : int {
   not_dos33_image = 27,     // VTOC signature bytes differ
   out_write_failed = 28,    // out: destination write or close failed
   in_read_failed = 29,      // in: source read error
-  image_write_failed = 30,  // del, in: image write or close failed
+  image_write_failed = 30,  // a write to the image or its close failed
+  out_dest_is_image = 31,   // out: the destination is the image itself
+  binary_too_large = 32,    // in b: source longer than the length field holds
+  listing_refused = 33,     // in a, in i: the listing cannot be stored
+  entry_not_found = 34,     // lock, unlock, ren: no live entry of that name
+  command_usage = 35,       // lock, unlock, ren, check: wrong argument count
+  file_locked = 36,         // ren: the entry is locked
+  check_found_problems = 37,  // check: at least one finding
+  unreadable_sector = 38,   // nibble image: a sector cannot be read
 };
 
 // Writes the message to standard error as it is, closes the image, input

@@ -175,6 +175,7 @@ int run_command_line(int argc, char** argv) {
       break;
   }
 
+  run_context.image_name = image_name;
   open_image(image_name, row->for_update);
   prepare_target_name(apple_name);
   validate_vtoc();

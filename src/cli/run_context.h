@@ -22,6 +22,8 @@ struct RunContext {
   std::FILE* output;
   // The image, opened by the front end; closed by it or by fatal_exit.
   std::FILE* image;
+  // The image argument, for the report of a failed image write.
+  const char* image_name;
   // The host file argument of `out` or `in`; empty text when absent.
   const char* host_name;
   // Mode of the host file: "w"/"wb" for out, "r"/"rb" for in.

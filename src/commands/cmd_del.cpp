@@ -21,6 +21,7 @@ void cmd_del() {
 
   seek_image(run_context.entry_pos);
   write_image_byte(deleted_marker);
+  commit_image_writes();
 
   TrackSectorList list{};
   for (;;) {

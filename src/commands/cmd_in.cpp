@@ -120,6 +120,7 @@ bool copy_data_sector(TrackSector& pair, ImportMode mode) {
   pair = claim_sector();
   seek_sector(pair.track, pair.sector);
   const bool exhausted = fill_sector(mode);
+  commit_image_writes();
   check_source_read();
   return exhausted;
 }
@@ -129,10 +130,13 @@ void write_entry() {
   std::memcpy(bytes.data(), &run_context.entry, bytes.size());
   seek_image(run_context.entry_pos);
   write_image_byte(deleted_marker);
+  commit_image_writes();
   for (std::size_t i = 1; i < bytes.size(); ++i)
     write_image_byte(bytes[i]);
+  commit_image_writes();
   seek_image(run_context.entry_pos);
   write_image_byte(bytes[0]);
+  commit_image_writes();
 }
 
 }  // namespace

@@ -30,6 +30,17 @@ void write_sector(std::uint16_t track, std::uint16_t sector,
   seek_sector(track, sector);
   for (std::uint8_t byte : buffer)
     write_image_byte(byte);
+  commit_image_writes();
+}
+
+void commit_image_writes() {
+  // The update stream's buffer holds one sector, so a sector costs one
+  // write here and the seek before the next transfer has nothing to send.
+  if (std::fflush(run_context.image) != 0 ||
+      std::ferror(run_context.image) != 0) {
+    report_file_error(run_context.image_name);
+    fatal_exit(ExitStatus::image_write_failed, "");
+  }
 }
 
 // A run has one thread, so the streams need no locking per byte.

@@ -17,9 +17,15 @@ int seek_sector(std::uint16_t track, std::uint16_t sector);
 // read as 0xFF; no failure is reported.
 void read_sector(std::uint16_t track, std::uint16_t sector, SectorSpan buffer);
 
-// Writes the buffer's 256 bytes to the sector.
+// Writes the buffer's 256 bytes to the sector and commits them.
 void write_sector(std::uint16_t track, std::uint16_t sector,
                   ConstSectorSpan buffer);
+
+// Sends the bytes written since the last positioning on to the image file
+// and checks the stream. A failed write ends the run at once with status
+// 30 and the report for the image, so nothing after it reaches the disk.
+// Every write to the image is committed before the next one is started.
+void commit_image_writes();
 
 // Reads one byte at the image's current position; the end of the file
 // reads as 0xFF, the same rule as read_sector.
