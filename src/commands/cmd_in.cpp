@@ -12,6 +12,7 @@
 #include "cli/fatal.h"
 #include "cli/run_context.h"
 #include "commands/commands.h"
+#include "commands/file_names.h"
 #include "convert/fill_sector.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
@@ -62,22 +63,11 @@ void open_source(ImportMode mode) {
 }
 
 void check_new_name() {
-  if (walk_catalog(match_name) != 0) {
-    fatal_exit(ExitStatus::in_file_exists, "File exists.\n");
-  }
+  refuse_taken_name();
   if (walk_catalog(find_free_slot) == 0) {
     fatal_exit(ExitStatus::in_catalog_full, "No space in directory.\n");
   }
-  if (run_context.target_name[0] < 'A') {
-    fatal_exit(ExitStatus::in_bad_first_char,
-               "Bad first filename character, must be >= 'A'.\n");
-  }
-  for (const std::uint8_t c : run_context.target_name) {
-    if (c == ',') {
-      fatal_exit(ExitStatus::in_comma_in_name,
-                 "Filename must not contain a comma.\n");
-    }
-  }
+  refuse_bad_name(run_context.target_name);
 }
 
 TrackSector claim_sector() {

@@ -107,6 +107,10 @@ void cmd_out() {
     fatal_exit(ExitStatus::out_corrupted_list, "Corrupted sector list\n\n");
   }
 
+  close_output();
+}
+
+void close_output() {
   const char* name =
       run_context.output == stdout ? "stdout" : run_context.host_name;
   if (!close_stream(run_context.output)) {
