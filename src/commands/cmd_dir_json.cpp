@@ -254,13 +254,15 @@ void cmd_dir_json() {
   walk_catalog(add_file);
   put_text(document, document_end);
 
-  run_context.output = stdout;
   StreamSink out{stdout};
   put_text(out, "{\"image\":\"");
   for (const char* c = run_context.image_name; *c != '\0'; ++c)
     put_string_byte(out, static_cast<std::uint8_t>(*c));
   std::fwrite(document.bytes.data(), 1, document.used, stdout);
-  close_output();
+  // Standard output stays open, as after dir; the flush shows whether the
+  // document reached it.
+  refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
+                       "stdout");
 }
 
 }  // namespace dfy

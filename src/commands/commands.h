@@ -21,9 +21,12 @@ void cmd_del();
 
 // out: copies a file to a host file or standard output.
 void cmd_out();
-// out, dir -j: closes the output stream; a write or close that failed ends
-// the run with status 28 and the report for the file, or for "stdout".
+// out: closes the output stream; a write or close that failed ends the run
+// with status 28 and the report for the file, or for "stdout".
 void close_output();
+// out, dir -j: ends the run with status 28 and the report for the named
+// output when one of its writes failed.
+void refuse_failed_output(bool failed, const char* name);
 
 // in: copies a host file or standard input in as a new file.
 void cmd_in();
