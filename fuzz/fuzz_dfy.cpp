@@ -44,12 +44,23 @@ bool is_fresh(const dfy::RunContext& rc) {
     }
     return true;
   };
+  if (!zero(rc.new_name)) return false;
   return rc.image == nullptr && rc.image_name == nullptr &&
          rc.input == nullptr && rc.output == nullptr &&
          rc.host_name == nullptr && rc.open_mode == nullptr &&
          zero(rc.target_name) && zero(rc.entry) && zero(rc.vtoc) &&
          rc.first_call == 0 && rc.raw == 0 && rc.file_type == 0 &&
          rc.base_address == 0 && rc.sectors_allocated == 0 && rc.entry_pos == 0;
+}
+
+// The new name of ren: the first 40 source bytes, NUL read as 'A' since an
+// argument cannot hold one.
+std::string new_name(const std::vector<std::uint8_t>& source) {
+  std::string name;
+  for (std::size_t i = 0; i < source.size() && i < 40; ++i) {
+    name.push_back(source[i] == 0 ? 'A' : static_cast<char>(source[i]));
+  }
+  return name;
 }
 
 }  // namespace
@@ -91,6 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case dfy::fuzz::Op::in_raw:
       args.insert(args.end(), {"in", "-r", in.type, image, in.name, source});
       break;
+    case dfy::fuzz::Op::lock:
+      args.insert(args.end(), {"lock", image, in.name});
+      break;
+    case dfy::fuzz::Op::unlock:
+      args.insert(args.end(), {"unlock", image, in.name});
+      break;
+    case dfy::fuzz::Op::ren:
+      args.insert(args.end(), {"ren", image, in.name, new_name(in.source)});
+      break;
+    case dfy::fuzz::Op::dir_json:
+      args.insert(args.end(), {"dir", "-j", image});
+      break;
   }
   std::vector<char*> argv;
   for (std::string& a : args)
@@ -109,5 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   } catch (const FatalExit&) {
     if (!is_fresh(dfy::run_context)) std::abort();
   }
+  // dir and dir -j leave standard output open; a failed write there must
+  // not mark the next run's output as failed.
+  std::clearerr(stdout);
   return 0;
 }
