@@ -66,9 +66,7 @@ const std::string catalog_document =
     R"("track":19,"sector":13},)"
     R"({"name":"ODD TYPE","type":"?","type_code":3,"locked":false,)"
     R"("sectors":2,"track":19,"sector":11},)"
-    R"({"name":"SAY \"HI\"\u0007\\ )"
-    "\x7F"
-    R"( \u001f","type":"T","type_code":0,"locked":true,"sectors":2,)"
+    R"({"name":"SAY \"HI\"\u0007\\ \u007f \u001f","type":"T","type_code":0,"locked":true,"sectors":2,)"
     R"("track":19,"sector":9},)"
     R"({"name":"NOLIST","type":"A","type_code":2,"locked":false,"sectors":0,)"
     R"("track":0,"sector":0},)"
@@ -169,9 +167,12 @@ for key, value in doc.items():
 
 TEST_F(DirJsonTest, EmptyCatalogAndEscapedImageName) {
   TestImage image(1);
-  save(image, "tab\there.dsk");
-  expect_run(run({"dir", "-j", "tab\there.dsk"}), 0,
-             R"({"image":"tab\u0009here.dsk","volume":1,"free_sectors":)" +
+  // A UTF-8 name passes as it is.
+  save(image, "tab\there\xC3\xA9.dsk");
+  expect_run(run({"dir", "-j", "tab\there\xC3\xA9.dsk"}), 0,
+             R"({"image":"tab\u0009here)"
+             "\xC3\xA9"
+             R"(.dsk","volume":1,"free_sectors":)" +
                  std::to_string(image.free_count()) + R"(,"files":[]})" + "\n",
              "");
 }

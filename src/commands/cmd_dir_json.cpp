@@ -75,14 +75,14 @@ constexpr void put_number(Sink& out, unsigned value) {
 }
 
 // One byte of a JSON string: quote and backslash escaped, control
-// characters as \u00XX, every other byte as it is.
+// characters (0x00-0x1F and DEL) as \u00XX, every other byte as it is.
 template <typename Sink>
 constexpr void put_string_byte(Sink& out, std::uint8_t c) {
   constexpr std::string_view hex = "0123456789abcdef";
   if (c == '"' || c == '\\') {
     out.put('\\');
     out.put(static_cast<char>(c));
-  } else if (c < 0x20) {
+  } else if (c < 0x20 || c == 0x7F) {
     put_text(out, "\\u00");
     out.put(hex[c >> 4]);
     out.put(hex[c & 0x0F]);
