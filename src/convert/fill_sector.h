@@ -9,10 +9,11 @@
 namespace dfy {
 
 enum class ImportMode : std::uint8_t {
-  raw = 0,      // bytes unchanged
-  text = 1,     // bit 7 set on every byte, newline stored as 0x8D
-  binary = 2,   // 4-byte header (load address, length) before the data
-  program = 3,  // bytes unchanged, from FillState.program instead of input
+  raw = 0,     // bytes unchanged
+  text = 1,    // bit 7 set on every byte, newline stored as 0x8D
+  binary = 2,  // 4-byte header (load address, length) before the data
+  // Bytes unchanged, taken from FillState.program instead of the input.
+  program = 3,
 };
 
 struct FillState {
@@ -26,10 +27,10 @@ struct FillState {
 };
 
 // Writes exactly 256 bytes at the image's current position from the run's
-// input (from FillState.program in program mode) and returns true when the
-// source is exhausted. In binary mode the call that exhausts the source also
-// fills in the length field of the file's first sector and leaves the image
-// just behind it.
+// input and returns true when the source is exhausted. In binary mode the
+// call that exhausts the source also fills in the length field of the
+// file's first sector and leaves the image just behind it. In program mode
+// the source is FillState.program, set before the first call.
 bool fill_sector(ImportMode mode);
 
 }  // namespace dfy
