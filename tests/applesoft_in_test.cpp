@@ -259,6 +259,15 @@ TEST_F(ApplesoftInTest, DiskFullStopsTheStore) {
             sector_of(image.bytes, 17, 15));
 }
 
+TEST_F(ApplesoftInTest, ImageWriteFailureIsNotReportedAsSuccess) {
+  save(TestImage());
+  RunOptions limited = with_stdin("10 END\n");
+  limited.file_size_limit = 4096;
+  expect_run(run({"in", "a", "disk.dsk", "PROG"}, limited), 30, "",
+             "disk.dsk: File too large\n");
+  EXPECT_EQ(file("disk.dsk"), TestImage().bytes);
+}
+
 void ApplesoftInTest::expect_round_trip(const std::string& name) {
   expect_run(run({"out", "disk.dsk", name, "listing.bas"}), 0, "", "");
   expect_run(run({"in", "a", "disk.dsk", "BACK", "listing.bas"}), 0, "", "");
