@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
       {Op::ren, "PROG", "", dfy::test::bytes_of("INT")},
       {Op::ren, "INT", "", dfy::test::bytes_of("A,B")},
       {Op::dir_json, "", "", {}},
+      {Op::in, "LIST", "a",
+       dfy::test::bytes_of("20 end\r\n10 ?\"HI\":REM X\n30 DATA 1, A TO\n"
+                           "1 0 X=ATN(1)\n20\n")},
   };
   int n = 0;
   for (const TestImage& image : images) {

@@ -17,6 +17,7 @@
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
+#include "tokenise/applesoft_tokeniser.h"
 
 namespace dfy {
 namespace {
@@ -33,8 +34,20 @@ void check_source_read() {
   }
 }
 
+// The BASIC dialect whose listings are stored as programs of the run's
+// type, or nullptr for a type that holds no program.
+const ListingDialect* listing_dialect() {
+  switch (static_cast<FileType>(run_context.file_type)) {
+    case FileType::applesoft:
+      return &applesoft_dialect;
+    default:
+      return nullptr;
+  }
+}
+
 ImportMode choose_mode() {
   if (run_context.raw != 0) return ImportMode::raw;
+  if (listing_dialect() != nullptr) return ImportMode::program;
   switch (static_cast<FileType>(run_context.file_type)) {
     case FileType::text:
       return ImportMode::text;
@@ -48,7 +61,8 @@ ImportMode choose_mode() {
 
 void open_source(ImportMode mode) {
   run_context.open_mode = mode == ImportMode::text ? "r" : "rb";
-  if (mode != ImportMode::text && run_context.input != nullptr) {
+  if (mode != ImportMode::text && mode != ImportMode::program &&
+      run_context.input != nullptr) {
     fatal_exit(ExitStatus::in_stdin_binary,
                "stdin not allowed for binary input.\n");
   }
@@ -60,6 +74,14 @@ void open_source(ImportMode mode) {
       fatal_exit(ExitStatus::in_open_failed, "");
     }
   }
+}
+
+// A listing is read and tokenised whole before anything is written, so a
+// listing refused or cut short by a read error leaves the image as it was.
+void tokenise_listing() {
+  read_listing(*listing_dialect(), run_context.input, source_name());
+  check_source_read();
+  run_context.fill_state.program = lay_out_listing(*listing_dialect());
 }
 
 void check_new_name() {
@@ -136,6 +158,7 @@ void cmd_in() {
   const ImportMode mode = choose_mode();
   open_source(mode);
   check_new_name();
+  if (mode == ImportMode::program) tokenise_listing();
 
   CatalogEntry& entry = run_context.entry;
   for (std::size_t i = 0; i < apple_name_length; ++i) {
