@@ -17,7 +17,7 @@
 namespace dfy {
 namespace {
 
-enum class CommandWord { dir, out, in, del };
+enum class CommandWord { dir, out, in, del, check };
 
 struct CommandRow {
   std::string_view word;
@@ -27,11 +27,12 @@ struct CommandRow {
 };
 
 // Compared in this order, exactly and case-sensitively.
-constexpr std::array<CommandRow, 4> command_table{{
+constexpr std::array<CommandRow, 5> command_table{{
     {"dir", CommandWord::dir, cmd_dir, false},
     {"out", CommandWord::out, cmd_out, false},
     {"in", CommandWord::in, cmd_in, true},
     {"del", CommandWord::del, cmd_del, true},
+    {"check", CommandWord::check, cmd_check, false},
 }};
 
 constexpr std::uint16_t default_base_address = 0x2000;
@@ -172,6 +173,10 @@ int run_command_line(int argc, char** argv) {
       if (argc != 4) fatal_exit(ExitStatus::del_usage, usage_text);
       image_name = argv[2];
       apple_name = argv[3];
+      break;
+    case CommandWord::check:
+      if (argc != 3) fatal_exit(ExitStatus::command_usage, check_usage_text);
+      image_name = argv[2];
       break;
   }
 

@@ -24,4 +24,8 @@ inline constexpr const char* usage_text =
     "\tQuotes may be used around names with spaces, use \\\"\n"
     "\tto include a quote in the name.\n";
 
+// The usage line of check, printed alone on a wrong argument count.
+inline constexpr const char* check_usage_text =
+    "usage: dfy check <dsk_image>\n";
+
 }  // namespace dfy

@@ -22,4 +22,8 @@ void cmd_out();
 // in: copies a host file or standard input in as a new file.
 void cmd_in();
 
+// check: every inconsistency of the disk's structure on standard output,
+// then a summary; ends with status 37 when there is at least one.
+void cmd_check();
+
 }  // namespace dfy
