@@ -2,8 +2,10 @@
 // fuzzed image with a fuzzed name, type argument and source. A failing run
 // comes back through the exit hook; every run must leave the streams
 // closed and the run context as a fresh run finds it.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "cli/fatal.h"
 #include "cli/front_end.h"
 #include "cli/run_context.h"
+#include "dos33/disk_geometry.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -50,6 +53,94 @@ bool is_fresh(const dfy::RunContext& rc) {
          zero(rc.target_name) && zero(rc.entry) && zero(rc.vtoc) &&
          rc.first_call == 0 && rc.raw == 0 && rc.file_type == 0 &&
          rc.base_address == 0 && rc.sectors_allocated == 0 && rc.entry_pos == 0;
+}
+
+// Standard output goes to a file while check runs.
+struct StdoutToFile {
+  int saved = -1;
+
+  void begin(const std::string& path) {
+    std::fflush(stdout);
+    saved = dup(1);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (saved < 0 || fd < 0 || dup2(fd, 1) < 0) std::abort();
+    close(fd);
+  }
+  void end() {
+    if (saved < 0) return;
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    saved = -1;
+  }
+};
+
+// The most finding lines that check may print for an image. A sector of
+// zeros holds no entry and no pair and ends any chain it is on, so with K
+// sectors that are not all zero (those past the end of a short image read
+// as 0xFF) a chain visits at most K + 1 sectors, the catalog holds at most
+// 7K live files and a file at most 122K pairs. Each file has at most three
+// lines besides its pairs outside the disk; each sector has one line per
+// claim after its first and at most one more.
+std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < dfy::walk_limit; ++i) {
+    const std::size_t begin = i * dfy::sector_size;
+    bool zero = begin + dfy::sector_size <= image.size();
+    for (std::size_t b = begin; zero && b < begin + dfy::sector_size; ++b)
+      zero = image[b] == 0;
+    if (!zero) ++k;
+  }
+  const std::uint64_t files = 7 * k;
+  const std::uint64_t pairs = 122 * k;
+  const std::uint64_t claims = 1 + (k + 1) + files * (k + 1 + pairs);
+  return 1 + files * (3 + pairs) + claims + dfy::walk_limit;
+}
+
+// A line is at most a sector and two quoted 30-character names long.
+constexpr std::uint64_t longest_check_line = 128;
+
+// The number of findings a summary line states, or -1 for any other text.
+long long summary_count(const std::string& line) {
+  if (line == "No problems found.\n") return 0;
+  if (line == "1 problem found.\n") return 1;
+  const std::size_t digits = line.find(' ');
+  if (digits == std::string::npos || digits == 0 || digits > 12) return -1;
+  const long long n = std::stoll(line.substr(0, digits));
+  return n >= 2 && line == std::to_string(n) + " problems found.\n" ? n : -1;
+}
+
+// check's report: finding lines, then a summary that counts them; status 0
+// with none, 37 with some, and a report no longer than the bound. A name
+// may hold newlines, so a line is known by its length only as a sum.
+void expect_sound_report(const std::string& path, int status,
+                         const std::vector<std::uint8_t>& image) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) std::abort();
+  std::string report;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
+    report.push_back(static_cast<char>(c));
+  std::fclose(f);
+  if (status == static_cast<int>(dfy::ExitStatus::not_dos33_image)) {
+    if (!report.empty()) std::abort();
+    return;
+  }
+  if (report.empty() || report.back() != '\n') std::abort();
+  const std::size_t before = report.rfind('\n', report.size() - 2);
+  const std::size_t summary_start =
+      before == std::string::npos ? 0 : before + 1;
+  const long long findings = summary_count(report.substr(summary_start));
+  if (findings < 0) std::abort();
+  const auto n = static_cast<std::uint64_t>(findings);
+  const int expected_status =
+      n == 0 ? 0 : static_cast<int>(dfy::ExitStatus::check_found_problems);
+  if (status != expected_status) std::abort();
+  if (n > check_line_bound(image)) std::abort();
+  std::uint64_t newlines = 0;
+  for (char c : report)
+    newlines += c == '\n' ? 1 : 0;
+  if (newlines < n + 1) std::abort();
+  if (report.size() > (n + 1) * longest_check_line) std::abort();
 }
 
 }  // namespace
@@ -91,14 +182,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case dfy::fuzz::Op::in_raw:
       args.insert(args.end(), {"in", "-r", in.type, image, in.name, source});
       break;
+    case dfy::fuzz::Op::check:
+      args.insert(args.end(), {"check", image});
+      break;
   }
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  const std::string report = work_dir + "/report";
+  StdoutToFile capture;
+  if (in.op == dfy::fuzz::Op::check) capture.begin(report);
+  int status = 0;
   try {
-    dfy::run_command_line(static_cast<int>(args.size()), argv.data());
+    status = dfy::run_command_line(static_cast<int>(args.size()), argv.data());
     // A successful run has closed every stream it opened.
     if (dfy::run_context.image != nullptr ||
         dfy::run_context.input != nullptr ||
@@ -106,8 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::abort();
     }
     dfy::run_context = dfy::RunContext{};
-  } catch (const FatalExit&) {
+  } catch (const FatalExit& e) {
     if (!is_fresh(dfy::run_context)) std::abort();
+    status = static_cast<int>(e.code);
   }
+  capture.end();
+  if (in.op == dfy::fuzz::Op::check)
+    expect_sound_report(report, status, in.image);
   return 0;
 }

@@ -27,8 +27,9 @@ enum class Op : std::uint8_t {
   del,
   in,      // the type argument from the input, source from a file
   in_raw,  // -r, the type argument from the input
+  check,   // the report goes to a file, its size is bounded
 };
-inline constexpr std::uint8_t op_count = 6;
+inline constexpr std::uint8_t op_count = 7;
 
 struct Input {
   Op op = Op::dir;

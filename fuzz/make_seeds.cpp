@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
       {Op::in, "BIN", "b.300", Bytes(300, 0x60)},
       {Op::in_raw, "SPARSE", "t", Bytes(600, 0)},
       {Op::in_raw, "RAW", "s", {1, 2, 3}},
+      {Op::check, "", "", {}},
   };
   int n = 0;
   for (const TestImage& image : images) {
