@@ -2,7 +2,6 @@
 // fuzzed image with a fuzzed name, type argument and source. A failing run
 // comes back through the exit hook; every run must leave the streams
 // closed and the run context as a fresh run finds it.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,23 +54,47 @@ bool is_fresh(const dfy::RunContext& rc) {
          rc.base_address == 0 && rc.sectors_allocated == 0 && rc.entry_pos == 0;
 }
 
-// Standard output goes to a file while check runs.
-struct StdoutToFile {
-  int saved = -1;
+// What check prints, seen as it is written: its size, its newlines and
+// its last bytes. A damaged disk can make a report of millions of lines,
+// so nothing more is kept and nothing goes to a file.
+struct ReportSink {
+  std::uint64_t bytes = 0;
+  std::uint64_t newlines = 0;
+  std::string tail;  // the last bytes, enough for the summary line
+};
 
-  void begin(const std::string& path) {
+ssize_t sink_write(void* cookie, const char* data, std::size_t size) {
+  auto& sink = *static_cast<ReportSink*>(cookie);
+  sink.bytes += size;
+  for (std::size_t i = 0; i < size; ++i)
+    sink.newlines += data[i] == '\n' ? 1 : 0;
+  constexpr std::size_t keep = 96;
+  sink.tail.append(data + (size > keep ? size - keep : 0),
+                   size > keep ? keep : size);
+  if (sink.tail.size() > keep) sink.tail.erase(0, sink.tail.size() - keep);
+  return static_cast<ssize_t>(size);
+}
+
+// Standard output goes to the sink while check runs (the C library lets a
+// program put another stream in stdout's place).
+struct StdoutToSink {
+  std::FILE* saved = nullptr;
+  std::FILE* stream = nullptr;
+
+  void begin(ReportSink& sink) {
     std::fflush(stdout);
-    saved = dup(1);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (saved < 0 || fd < 0 || dup2(fd, 1) < 0) std::abort();
-    close(fd);
+    stream = fopencookie(
+        &sink, "w",
+        cookie_io_functions_t{nullptr, sink_write, nullptr, nullptr});
+    if (stream == nullptr) std::abort();
+    saved = stdout;
+    stdout = stream;
   }
   void end() {
-    if (saved < 0) return;
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    saved = -1;
+    if (stream == nullptr) return;
+    std::fclose(stream);
+    stdout = saved;
+    stream = nullptr;
   }
 };
 
@@ -112,35 +135,28 @@ long long summary_count(const std::string& line) {
 
 // check's report: finding lines, then a summary that counts them; status 0
 // with none, 37 with some, and a report no longer than the bound. A name
-// may hold newlines, so a line is known by its length only as a sum.
-void expect_sound_report(const std::string& path, int status,
+// may hold newlines, so a finding has at least one.
+void expect_sound_report(const ReportSink& sink, int status,
                          const std::vector<std::uint8_t>& image) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) std::abort();
-  std::string report;
-  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
-    report.push_back(static_cast<char>(c));
-  std::fclose(f);
   if (status == static_cast<int>(dfy::ExitStatus::not_dos33_image)) {
-    if (!report.empty()) std::abort();
+    if (sink.bytes != 0) std::abort();
     return;
   }
-  if (report.empty() || report.back() != '\n') std::abort();
-  const std::size_t before = report.rfind('\n', report.size() - 2);
+  const std::string& tail = sink.tail;
+  if (tail.empty() || tail.back() != '\n') std::abort();
+  const std::size_t before = tail.rfind('\n', tail.size() - 2);
+  if (before == std::string::npos && sink.bytes != tail.size()) std::abort();
   const std::size_t summary_start =
       before == std::string::npos ? 0 : before + 1;
-  const long long findings = summary_count(report.substr(summary_start));
+  const long long findings = summary_count(tail.substr(summary_start));
   if (findings < 0) std::abort();
   const auto n = static_cast<std::uint64_t>(findings);
   const int expected_status =
       n == 0 ? 0 : static_cast<int>(dfy::ExitStatus::check_found_problems);
   if (status != expected_status) std::abort();
   if (n > check_line_bound(image)) std::abort();
-  std::uint64_t newlines = 0;
-  for (char c : report)
-    newlines += c == '\n' ? 1 : 0;
-  if (newlines < n + 1) std::abort();
-  if (report.size() > (n + 1) * longest_check_line) std::abort();
+  if (sink.newlines < n + 1) std::abort();
+  if (sink.bytes > (n + 1) * longest_check_line) std::abort();
 }
 
 }  // namespace
@@ -191,8 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  const std::string report = work_dir + "/report";
-  StdoutToFile capture;
+  ReportSink report;
+  StdoutToSink capture;
   if (in.op == dfy::fuzz::Op::check) capture.begin(report);
   int status = 0;
   try {
