@@ -315,6 +315,23 @@ TEST_F(CheckTest, FindingsComeInTheirOrder) {
       });
 }
 
+TEST_F(CheckTest, CatalogLinkOfTheVtocIsALinkLikeAnyOther) {
+  // Off the disk, or 0/0: no catalog sector is read, and the fifteen
+  // catalog sectors of track 17, still marked in use, belong to nothing.
+  std::vector<std::string> unused;
+  for (std::uint8_t s = 1; s <= 15; ++s)
+    unused.push_back(at({17, s}) + "marked in use but not used\n");
+  std::vector<std::string> far{
+      "catalog: link to track 17 sector 16 is outside the disk\n"};
+  far.insert(far.end(), unused.begin(), unused.end());
+  TestImage image;
+  image.vtoc()[2] = 16;
+  expect_check(image, far);
+  image.vtoc()[1] = 0;
+  image.vtoc()[2] = 0;
+  expect_check(image, unused);
+}
+
 TEST_F(CheckTest, EveryClaimAfterTheFirstHasItsLine) {
   // One list sector whose 122 pairs all name the same sector, shared by
   // two files: that sector has 2 x 122 claims, 243 lines after the first,

@@ -31,7 +31,7 @@ struct LengthHeader {
   std::uint8_t length_offset;
   std::uint8_t header_size;
 };
-inline constexpr std::array<LengthHeader, 3> length_headers{{
+constexpr std::array<LengthHeader, 3> length_headers{{
     {FileType::applesoft, 0, 2},
     {FileType::integer_basic, 0, 2},
     {FileType::binary, 2, 4},
