@@ -31,8 +31,9 @@ enum class Op : std::uint8_t {
   unlock,
   ren,       // the new name is the source, at most 40 bytes of it
   dir_json,  // dir -j
+  check,     // the report goes to a counting stream, its size is bounded
 };
-inline constexpr std::uint8_t op_count = 10;
+inline constexpr std::uint8_t op_count = 11;
 
 struct Input {
   Op op = Op::dir;

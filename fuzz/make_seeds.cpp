@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
       {Op::in, "LIST", "a",
        dfy::test::bytes_of("20 end\r\n10 ?\"HI\":REM X\n30 DATA 1, A TO\n"
                            "1 0 X=ATN(1)\n20\n")},
+      {Op::check, "", "", {}},
   };
   int n = 0;
   for (const TestImage& image : images) {

@@ -17,7 +17,7 @@
 namespace dfy {
 namespace {
 
-enum class CommandWord { dir, out, in, del, lock, unlock, ren };
+enum class CommandWord { dir, out, in, del, lock, unlock, ren, check };
 
 struct CommandRow {
   std::string_view word;
@@ -27,7 +27,7 @@ struct CommandRow {
 };
 
 // Compared in this order, exactly and case-sensitively.
-constexpr std::array<CommandRow, 7> command_table{{
+constexpr std::array<CommandRow, 8> command_table{{
     {"dir", CommandWord::dir, cmd_dir, false},
     {"out", CommandWord::out, cmd_out, false},
     {"in", CommandWord::in, cmd_in, true},
@@ -35,6 +35,7 @@ constexpr std::array<CommandRow, 7> command_table{{
     {"lock", CommandWord::lock, cmd_lock, true},
     {"unlock", CommandWord::unlock, cmd_unlock, true},
     {"ren", CommandWord::ren, cmd_ren, true},
+    {"check", CommandWord::check, cmd_check, false},
 }};
 
 constexpr std::uint16_t default_base_address = 0x2000;
@@ -202,6 +203,10 @@ int run_command_line(int argc, char** argv) {
       image_name = argv[2];
       apple_name = argv[3];
       prepare_apple_name(argv[4], run_context.new_name);
+      break;
+    case CommandWord::check:
+      if (argc != 3) fatal_exit(ExitStatus::command_usage, check_usage_text);
+      image_name = argv[2];
       break;
   }
 

@@ -31,5 +31,8 @@ inline constexpr const char* unlock_usage =
     "usage: dfy unlock <dsk_image> <dfy_name>\n";
 inline constexpr const char* ren_usage =
     "usage: dfy ren <dsk_image> <old_name> <new_name>\n";
+// The usage line of check, printed alone on a wrong argument count.
+inline constexpr const char* check_usage_text =
+    "usage: dfy check <dsk_image>\n";
 
 }  // namespace dfy

@@ -37,5 +37,8 @@ void cmd_unlock();
 
 // ren: gives a file a new name.
 void cmd_ren();
+// check: every inconsistency of the disk's structure on standard output,
+// then a summary; ends with status 37 when there is at least one.
+void cmd_check();
 
 }  // namespace dfy
