@@ -116,6 +116,12 @@ TEST_F(ApplesoftInTest, EachRuleGivesApplesoftsBytes) {
        {{0, {STOP}}, {10, {END}}, {63999, {PRINT}}}},
       {"a lone CR is a character", "10 END\rX\n", {{10, {END, '\r', 'X'}}}},
       {"empty listing", "", {}},
+      {"the longest line held: 65535 characters",
+       "10 X" + std::string(65531, ' ') + "\n",
+       {{10, {'X'}}}},
+      {"a long line of blanks is skipped",
+       std::string(70000, ' ') + "\n10 END\n",
+       {{10, {END}}}},
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,6 +161,8 @@ TEST_F(ApplesoftInTest, RefusedListingsLeaveTheImageAlone) {
       {std::string("10 X\0Y\n", 7), "stdin:1: zero byte\n"},
       {"10 END\nX\n64000\n", "stdin:2: no line number\n"},
       {too_long, "stdin:256: program longer than 65535 bytes\n"},
+      {"10 END\n20 REM " + std::string(65529, 'x') + "\n",
+       "stdin:2: line longer than 65535 characters\n"},
   };
   TestImage image;
   image.add_file("HELLO", 0x00, dos_text("OLD\n"));
@@ -213,6 +221,30 @@ TEST_F(ApplesoftInTest, LargestProgramIsStored) {
              "");
 }
 
+TEST_F(ApplesoftInTest, ManyReplacementsKeepTheLastOfEachLine) {
+  // Replacements leave old bytes behind in the line store until it packs
+  // its live lines again; 400 lines of 1,000 bytes are far more than it
+  // holds at once.
+  std::string listing;
+  for (int i = 0; i < 200; ++i) {
+    listing += "30 REM " + std::string(1000, static_cast<char>('a' + i % 26)) +
+               "\n10 ?" + std::to_string(i) + "\n" +
+               std::to_string(20 + i % 3) + " REM " + std::string(1000, 'z') +
+               "\n";
+  }
+  listing += "21\n";
+  Bytes last{REM};
+  last.resize(1001, 'a' + 199 % 26);
+  Bytes twenty{REM};
+  twenty.resize(1001, 'z');
+  const Bytes body = program_body(
+      {{10, {PRINT, '1', '9', '9'}}, {20, twenty}, {22, twenty}, {30, last}});
+  save(TestImage());
+  expect_run(run({"in", "a", "disk.dsk", "PROG"}, with_stdin(listing)), 0, "",
+             "");
+  EXPECT_EQ(file("disk.dsk"), blank_with_program(body));
+}
+
 TEST_F(ApplesoftInTest, DiskFullStopsTheStore) {
   TestImage image;
   // Leave two free sectors: one list and one data sector, not two.
@@ -225,6 +257,15 @@ TEST_F(ApplesoftInTest, DiskFullStopsTheStore) {
   EXPECT_EQ(sector_of(file("disk.dsk"), 17, 0), sector_of(image.bytes, 17, 0));
   EXPECT_EQ(sector_of(file("disk.dsk"), 17, 15),
             sector_of(image.bytes, 17, 15));
+}
+
+TEST_F(ApplesoftInTest, ImageWriteFailureIsNotReportedAsSuccess) {
+  save(TestImage());
+  RunOptions limited = with_stdin("10 END\n");
+  limited.file_size_limit = 4096;
+  expect_run(run({"in", "a", "disk.dsk", "PROG"}, limited), 30, "",
+             "disk.dsk: File too large\n");
+  EXPECT_EQ(file("disk.dsk"), TestImage().bytes);
 }
 
 void ApplesoftInTest::expect_round_trip(const std::string& name) {

@@ -28,9 +28,8 @@ constexpr std::size_t line_numbers = 65536;
 // plus its prefix.
 constexpr std::size_t pool_capacity = 2 * (max_program_size + length_prefix);
 
-// A host line, line end not included; one byte more than the longest line
-// held, so that a line one character too long is still seen as such.
-constinit std::array<std::uint8_t, max_host_line + 1> host_line{};
+// A host line, line end not included.
+constinit std::array<std::uint8_t, max_host_line> host_line{};
 constinit std::array<std::uint8_t, max_program_size> tokens{};
 constinit std::array<std::uint8_t, pool_capacity> pool{};
 constinit std::array<std::uint8_t, pool_capacity> packed{};
