@@ -324,7 +324,7 @@ struct ParseState {
 constinit ParseState state{};
 constinit std::array<std::uint8_t, max_line_tokens> line_tokens{};
 // next_visible[i]: the first position from i on that holds no blank.
-constinit std::array<std::uint32_t, max_host_line + 2> next_visible{};
+constinit std::array<std::uint32_t, max_host_line + 1> next_visible{};
 constinit std::array<char, 48> reason_text{};
 
 std::size_t skip(std::size_t pos) {
@@ -338,8 +338,10 @@ std::uint8_t at(std::size_t pos) {
 }
 
 void begin_line(std::span<const std::uint8_t> line) {
-  state = ParseState{line, 0, 0, 0, 0, nullptr};
-  const std::size_t size = std::min(line.size(), max_host_line + 1);
+  // The listing store holds no longer line; the bound keeps next_visible
+  // in range whatever the caller.
+  const std::size_t size = std::min(line.size(), max_host_line);
+  state = ParseState{line.first(size), 0, 0, 0, 0, nullptr};
   next_visible[size] = static_cast<std::uint32_t>(size);
   for (std::size_t i = size; i-- > 0;) {
     next_visible[i] = is_blank_char(line[i]) ? next_visible[i + 1]
