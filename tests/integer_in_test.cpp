@@ -423,6 +423,32 @@ TEST_F(IntegerInTest, RefusalsChangeNothing) {
              "File exists.\n");
 }
 
+TEST_F(IntegerInTest, FailuresOfInHoldForListings) {
+  TestImage image;
+  // Two free sectors: one list and one data sector, not two.
+  while (image.free_count() > 2)
+    image.take_sector();
+  save(image);
+  std::string listing;
+  for (int i = 1; i <= 2; ++i)
+    listing += std::to_string(i) + " REM " + std::string(200, 'x') + "\n";
+  expect_run(run({"in", "i", "disk.dsk", "PROG"}, with_stdin(listing)), 3, "",
+             "Disk Full.\n");
+  EXPECT_EQ(sector_of(file("disk.dsk"), 17, 0), sector_of(image.bytes, 17, 0));
+  EXPECT_EQ(sector_of(file("disk.dsk"), 17, 15),
+            sector_of(image.bytes, 17, 15));
+
+  save(TestImage());
+  std::filesystem::create_directory(path("folder"));
+  expect_run(run({"in", "i", "disk.dsk", "PROG", "folder"}), 29, "",
+             "folder: Is a directory\n");
+  RunOptions limited = with_stdin("10 END\n");
+  limited.file_size_limit = 4096;
+  expect_run(run({"in", "i", "disk.dsk", "PROG"}, limited), 30, "",
+             "disk.dsk: File too large\n");
+  EXPECT_EQ(file("disk.dsk"), TestImage().bytes);
+}
+
 TEST_F(IntegerInTest, LargestProgramIsStoredAndOneLineMoreIsRefused) {
   // 257 lines of 255 bytes are 65535 bytes.
   std::string listing;
