@@ -47,6 +47,14 @@ done >listing.bas
 cp blank.dsk listed.dsk
 "$dfy" in a listed.dsk PROG listing.bas
 listed_sectors=$("$dfy" dir listed.dsk | awk '$1 == "A" { print $2 + 0 }')
+# An Integer BASIC listing of 500 lines, as out lists one, for in i to
+# parse; a first import gives the sectors its program takes.
+for i in $(seq 10 10 5000); do
+  printf '%5u  FOR I=1 TO %u: PRINT "HELLO, DISK";I: NEXT I\n' "$i" "$i"
+done >listing.int
+cp blank.dsk listed_i.dsk
+"$dfy" in i listed_i.dsk PROG listing.int
+listed_i_sectors=$("$dfy" dir listed_i.dsk | awk '$1 == "I" { print $2 + 0 }')
 
 # Bytes each command moves, for a host file of as many bytes to cat or cp,
 # and the sectors it reads or writes: every run reads the VTOC; dir reads
@@ -59,6 +67,7 @@ bytes[out_raw]=$((5 * 122 * 256));   sectors[out_raw]=$((1 + 1 + 5 + 5 * 122))
 bytes[in]=$((data_sectors * 256));   sectors[in]=$((1 + 15 + 1 + data_sectors + 5 + 1 + 1))
 bytes[del]=$((6 * 256 + 1));         sectors[del]=$((1 + 1 + 1 + 5 + 1))
 bytes[in_a]=$(wc -c <listing.bas);   sectors[in_a]=$((1 + 15 + 1 + listed_sectors + 1 + 1))
+bytes[in_i]=$(wc -c <listing.int);   sectors[in_i]=$((1 + 15 + 1 + listed_i_sectors + 1 + 1))
 for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done
 
 declare -A cmd prep base base_prep
@@ -74,12 +83,14 @@ cmd[del]="$dfy del work.dsk BIG";             prep[del]="cp full.dsk work.dsk"
 base[del]="cp same.del copy";                  base_prep[del]="rm -f copy"
 cmd[in_a]="$dfy in a work.dsk PROG listing.bas"; prep[in_a]="cp blank.dsk work.dsk"
 base[in_a]="cp same.in_a copy";                base_prep[in_a]="rm -f copy"
+cmd[in_i]="$dfy in i work.dsk PROG listing.int"; prep[in_i]="cp blank.dsk work.dsk"
+base[in_i]="cp same.in_i copy";                base_prep[in_i]="rm -f copy"
 
 # System calls of a run that does nothing but start and print its usage.
 strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
-order=(dir out out_raw in del in_a)
+order=(dir out out_raw in del in_a in_i)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "cat/cp ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do

@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
        dfy::test::bytes_of("20 end\r\n10 ?\"HI\":REM X\n30 DATA 1, A TO\n"
                            "1 0 X=ATN(1)\n20\n")},
       {Op::check, "", "", {}},
+      {Op::in, "ILIST", "i",
+       dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
+                           "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},
   };
   int n = 0;
   for (const TestImage& image : images) {

@@ -187,8 +187,8 @@ TEST_F(ApplesoftInTest, RefusedListingsLeaveTheImageAlone) {
   expect_run(run({"in", "a", "disk.dsk", "NEW", "missing"}), 13, "",
              "missing: No such file or directory\n");
   EXPECT_EQ(file("disk.dsk"), image.bytes);
-  // Integer BASIC listings are not tokenised.
-  expect_run(run({"in", "i", "disk.dsk", "NEW"}, with_stdin("10 END\n")), 11,
+  // Types that hold no program are not tokenised.
+  expect_run(run({"in", "s", "disk.dsk", "NEW"}, with_stdin("10 END\n")), 11,
              "", "This type is supported only in raw mode.\n");
 }
 

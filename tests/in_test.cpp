@@ -207,7 +207,7 @@ TEST_F(InTest, RefusalsComeInOrderAndChangeNothing) {
     std::string err;
   };
   const std::vector<Refusal> cases{
-      {{"in", "i", "disk.dsk", "NEW", "src"},
+      {{"in", "s", "disk.dsk", "NEW", "src"},
        11,
        "This type is supported only in raw mode.\n"},
       {{"in", "a", "disk.dsk", "HELLO", "src"}, 14, "File exists.\n"},

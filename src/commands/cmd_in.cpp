@@ -18,6 +18,7 @@
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
 #include "tokenise/applesoft_tokeniser.h"
+#include "tokenise/integer_parser.h"
 
 namespace dfy {
 namespace {
@@ -40,6 +41,8 @@ const ListingDialect* listing_dialect() {
   switch (static_cast<FileType>(run_context.file_type)) {
     case FileType::applesoft:
       return &applesoft_dialect;
+    case FileType::integer_basic:
+      return &integer_dialect;
     default:
       return nullptr;
   }
