@@ -1,0 +1,203 @@
+// The nibble scan reads a track the way the disk controller does: bits
+// shift into a register that starts empty, and a nibble is complete when
+// its top bit is set. The stream wraps around, and two turns are read, so
+// fields that cross the track's end are found too.
+#include "image/nibble_disk.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "image/gcr.h"
+
+namespace dfy {
+namespace {
+
+constexpr std::uint8_t address_epilogue_first = field_epilogue[0];
+constexpr std::uint8_t address_epilogue_second = field_epilogue[1];
+
+// After an address field, the data prologue must start within this many
+// nibbles, or the sector has no data field.
+constexpr std::size_t data_search_window = 64;
+
+// Two turns of the longest track, each nibble at least eight bits.
+constexpr std::size_t max_scan_nibbles = 2 * max_track_bits / 8;
+
+// Where a sector's data field lies on its track: the position (nibble or
+// bit) right after the data prologue's last nibble.
+struct SectorPlace {
+  std::uint32_t data_start;
+  bool readable;
+};
+
+constinit std::array<SectorPlace, std::size_t{track_count} * sectors_per_track>
+    places{};
+constinit NibbleTracks track_places{};
+constinit NibbleCoding coding_in_use = NibbleCoding::bytes;
+
+// One scan: the nibbles read, and for each the position right after it.
+std::array<std::uint8_t, max_scan_nibbles> scan_nibbles;
+std::array<std::uint32_t, max_scan_nibbles> scan_next;
+
+bool bit_at(std::span<const std::uint8_t> file, const NibbleTrack& track,
+            std::uint32_t position) {
+  const std::uint8_t byte = file[track.offset + position / 8];
+  return ((byte >> (7 - position % 8)) & 1) != 0;
+}
+
+void set_bit(std::span<std::uint8_t> file, const NibbleTrack& track,
+             std::uint32_t position, bool value) {
+  std::uint8_t& byte = file[track.offset + position / 8];
+  const auto mask = static_cast<std::uint8_t>(0x80 >> (position % 8));
+  byte = value ? static_cast<std::uint8_t>(byte | mask)
+               : static_cast<std::uint8_t>(byte & ~mask);
+}
+
+// Reads two turns of the track into the scan; returns the nibble count.
+std::size_t scan_track(std::span<const std::uint8_t> file,
+                       const NibbleTrack& track) {
+  std::size_t count = 0;
+  if (coding_in_use == NibbleCoding::bytes) {
+    for (std::uint32_t k = 0; k < 2 * track.length; ++k) {
+      const std::uint32_t at = k % track.length;
+      scan_nibbles[count] = file[track.offset + at];
+      scan_next[count] = (at + 1) % track.length;
+      ++count;
+    }
+    return count;
+  }
+  unsigned shift_register = 0;
+  for (std::uint32_t k = 0; k < 2 * track.length; ++k) {
+    const std::uint32_t at = k % track.length;
+    shift_register = (shift_register << 1) | (bit_at(file, track, at) ? 1 : 0);
+    if ((shift_register & 0x80) != 0) {
+      scan_nibbles[count] = static_cast<std::uint8_t>(shift_register);
+      scan_next[count] = (at + 1) % track.length;
+      ++count;
+      shift_register = 0;
+    }
+  }
+  return count;
+}
+
+bool prologue_at(std::size_t i, std::size_t count,
+                 const std::array<std::uint8_t, 3>& prologue) {
+  return i + prologue.size() <= count &&
+         std::equal(prologue.begin(), prologue.end(), &scan_nibbles[i]);
+}
+
+// Looks for the data field that follows the address field ending before
+// nibble `from`; decodes it into `out` and returns its place.
+SectorPlace find_data_field(std::size_t from, std::size_t count,
+                            SectorSpan out) {
+  const std::size_t end = std::min(count, from + data_search_window);
+  for (std::size_t j = from; j < end; ++j) {
+    if (prologue_at(j, count, address_prologue)) break;
+    if (!prologue_at(j, count, data_prologue)) continue;
+    const std::size_t first = j + data_prologue.size();
+    if (first + data_field_nibbles > count) break;
+    const std::span<const std::uint8_t, data_field_nibbles> field(
+        &scan_nibbles[first], data_field_nibbles);
+    return {scan_next[first - 1], decode_data_field(field, out)};
+  }
+  return {0, false};
+}
+
+void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
+                  std::span<std::uint8_t, image_size> disk) {
+  const std::size_t count = scan_track(file, track_places[track]);
+  constexpr std::size_t address_length =
+      address_prologue.size() + address_field_nibbles + 2;
+  for (std::size_t i = 0; i + address_length <= count; ++i) {
+    if (!prologue_at(i, count, address_prologue)) continue;
+    const std::size_t field = i + address_prologue.size();
+    AddressField address{};
+    if (!decode_address_field(
+            std::span<const std::uint8_t, address_field_nibbles>(
+                &scan_nibbles[field], address_field_nibbles),
+            address)) {
+      continue;
+    }
+    const std::size_t epilogue = field + address_field_nibbles;
+    if (scan_nibbles[epilogue] != address_epilogue_first ||
+        scan_nibbles[epilogue + 1] != address_epilogue_second ||
+        address.track != track || address.sector >= sectors_per_track) {
+      continue;
+    }
+    const std::uint8_t logical = logical_of_physical[address.sector];
+    SectorPlace& place =
+        places[std::size_t{track} * sectors_per_track + logical];
+    if (place.readable) continue;
+    // A field that fails is tried again when the scan meets it once more.
+    SectorBuffer data{};
+    const SectorPlace found =
+        find_data_field(epilogue + 2, count, SectorSpan(data));
+    if (!found.readable) continue;
+    place = found;
+    std::copy(
+        data.begin(), data.end(),
+        disk.begin() +
+            (std::size_t{track} * sectors_per_track + logical) * sector_size);
+  }
+}
+
+}  // namespace
+
+void decode_nibble_disk(std::span<const std::uint8_t> file, NibbleCoding coding,
+                        const NibbleTracks& tracks,
+                        std::span<std::uint8_t, image_size> disk) {
+  coding_in_use = coding;
+  track_places = tracks;
+  places = {};
+  std::fill(disk.begin(), disk.end(), 0);
+  for (std::uint16_t track = 0; track < track_count; ++track) {
+    const std::uint32_t length = tracks[track].length;
+    const bool usable = length > 0 && (coding == NibbleCoding::bits
+                                           ? length <= max_track_bits
+                                           : length <= max_track_bits / 8);
+    if (usable) decode_track(file, track, disk);
+  }
+}
+
+bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector) {
+  return places[std::size_t{track} * sectors_per_track + sector].readable;
+}
+
+FileRange encode_nibble_sector(std::span<std::uint8_t> file,
+                               std::uint16_t track, std::uint16_t sector,
+                               ConstSectorSpan data) {
+  std::array<std::uint8_t, data_field_nibbles> nibbles{};
+  encode_data_field(data, nibbles);
+  const NibbleTrack& where = track_places[track];
+  std::uint32_t position =
+      places[std::size_t{track} * sectors_per_track + sector].data_start;
+  if (coding_in_use == NibbleCoding::bytes) {
+    for (const std::uint8_t nibble : nibbles) {
+      file[where.offset + position] = nibble;
+      position = (position + 1) % where.length;
+    }
+    return {where.offset, where.length};
+  }
+  // Each old nibble's bits, with the zero bits the controller skipped
+  // before it, take the new nibble: the zero bits stay, and its eight bits
+  // end where the old nibble ended.
+  for (const std::uint8_t nibble : nibbles) {
+    const std::uint32_t start = position;
+    std::uint32_t length = 0;
+    unsigned shift_register = 0;
+    while ((shift_register & 0x80) == 0) {
+      shift_register =
+          (shift_register << 1) | (bit_at(file, where, position) ? 1 : 0);
+      position = (position + 1) % where.length;
+      ++length;
+    }
+    std::uint32_t at = start;
+    for (std::uint32_t k = 0; k < length; ++k) {
+      const std::uint32_t from_end = length - 1 - k;
+      set_bit(file, where, at, from_end < 8 && ((nibble >> from_end) & 1) != 0);
+      at = (at + 1) % where.length;
+    }
+  }
+  return {where.offset, (where.length + 7) / 8};
+}
+
+}  // namespace dfy
