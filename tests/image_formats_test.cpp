@@ -232,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,
                            return std::string(format_name(info.param));
                          });
 
-using RefusedImageTest = DfyTest;
+using ImageHeaderTest = DfyTest;
 
-TEST_F(RefusedImageTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
+TEST_F(ImageHeaderTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
   struct Case {
     std::size_t field;
     std::uint32_t value;
@@ -256,7 +256,7 @@ TEST_F(RefusedImageTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
   }
 }
 
-TEST_F(RefusedImageTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
+TEST_F(ImageHeaderTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
   for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
     test_disk().image.save(path("x.woz"), format);
     Bytes bytes = file("x.woz");
@@ -277,7 +277,7 @@ TEST_F(RefusedImageTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
   }
 }
 
-TEST_F(RefusedImageTest, WozCrcFollowsEveryWrite) {
+TEST_F(ImageHeaderTest, WozCrcFollowsEveryWrite) {
   for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
     test_disk().image.save(path("x.woz"), format);
     expect_run(run({"del", "x.woz", "CODE"}), 0, "", "");
@@ -288,7 +288,7 @@ TEST_F(RefusedImageTest, WozCrcFollowsEveryWrite) {
   }
 }
 
-TEST_F(RefusedImageTest, ProdosOrderFollowsTheNameInEitherCase) {
+TEST_F(ImageHeaderTest, ProdosOrderFollowsTheNameInEitherCase) {
   const TestImage image = test_disk().image;
   image.save(path("d.dsk"));
   const RunResult want = run({"dir", "d.dsk"});

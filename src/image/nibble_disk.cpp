@@ -1,6 +1,7 @@
 // The nibble scan reads a track the way the disk controller does: bits
 // shift into a register that starts empty, and a nibble is complete when
-// its top bit is set. The stream wraps around, and two turns are read, so
+// its top bit is set. The stream wraps around: one turn is read and then
+// enough of the next for a sector that starts at the end of the first, so
 // fields that cross the track's end are found too.
 #include "image/nibble_disk.h"
 
@@ -19,8 +20,15 @@ constexpr std::uint8_t address_epilogue_second = field_epilogue[1];
 // nibbles, or the sector has no data field.
 constexpr std::size_t data_search_window = 64;
 
-// Two turns of the longest track, each nibble at least eight bits.
-constexpr std::size_t max_scan_nibbles = 2 * max_track_bits / 8;
+// Nibbles read past the end of the first turn: more than a whole sector
+// (address field, the data search window, data field and epilogue) of
+// ten-bit nibbles.
+constexpr std::uint32_t extra_scan_nibbles = 1024;
+
+// A turn of the longest track and the nibbles after it, each nibble at
+// least eight bits.
+constexpr std::size_t max_scan_nibbles =
+    max_track_bits / 8 + extra_scan_nibbles * 10 / 8;
 
 // Where a sector's data field lies on its track: the position (nibble or
 // bit) right after the data prologue's last nibble.
@@ -52,12 +60,15 @@ void set_bit(std::span<std::uint8_t> file, const NibbleTrack& track,
                : static_cast<std::uint8_t>(byte & ~mask);
 }
 
-// Reads two turns of the track into the scan; returns the nibble count.
+// Reads a turn of the track and the nibbles after it into the scan;
+// returns the nibble count.
 std::size_t scan_track(std::span<const std::uint8_t> file,
                        const NibbleTrack& track) {
   std::size_t count = 0;
   if (coding_in_use == NibbleCoding::bytes) {
-    for (std::uint32_t k = 0; k < 2 * track.length; ++k) {
+    const std::uint32_t total =
+        track.length + std::min(track.length, extra_scan_nibbles);
+    for (std::uint32_t k = 0; k < total; ++k) {
       const std::uint32_t at = k % track.length;
       scan_nibbles[count] = file[track.offset + at];
       scan_next[count] = (at + 1) % track.length;
@@ -65,8 +76,10 @@ std::size_t scan_track(std::span<const std::uint8_t> file,
     }
     return count;
   }
+  const std::uint32_t total =
+      track.length + std::min(track.length, extra_scan_nibbles * 10);
   unsigned shift_register = 0;
-  for (std::uint32_t k = 0; k < 2 * track.length; ++k) {
+  for (std::uint32_t k = 0; k < total; ++k) {
     const std::uint32_t at = k % track.length;
     shift_register = (shift_register << 1) | (bit_at(file, track, at) ? 1 : 0);
     if ((shift_register & 0x80) != 0) {
