@@ -103,12 +103,13 @@ bool name_ends_in_po(const char* name) {
   return end[0] == '.' && (end[1] | 0x20) == 'p' && (end[2] | 0x20) == 'o';
 }
 
-// Where a logical sector's 256 bytes lie in a sector image.
-std::uint32_t sector_place(std::uint16_t track, std::uint16_t sector) {
+// Where a logical sector's 256 bytes lie in a sector image (64 bits: a
+// 2IMG header may put the data anywhere).
+std::uint64_t sector_place(std::uint16_t track, std::uint16_t sector) {
   const bool prodos = open_image.format == ImageFormat::prodos_order ||
                       open_image.format == ImageFormat::two_img_prodos;
   const std::uint16_t slot = prodos ? prodos_slot_of_logical[sector] : sector;
-  return open_image.data_offset +
+  return std::uint64_t{open_image.data_offset} +
          (std::uint32_t{track} * sectors_per_track + slot) * sector_size;
 }
 
@@ -122,7 +123,7 @@ std::span<std::uint8_t, sector_size> disk_sector(std::uint16_t track,
 
 // Reads up to `length` bytes of the file from `offset` into file_bytes;
 // returns the count read.
-std::size_t read_file(std::uint32_t offset, std::size_t length) {
+std::size_t read_file(std::uint64_t offset, std::size_t length) {
   if (std::fseek(open_image.file, static_cast<long>(offset), SEEK_SET) != 0) {
     return 0;
   }
@@ -137,9 +138,9 @@ void load_sector_image() {
             file_bytes.begin() + image_size, 0xFF);
   for (std::uint16_t t = 0; t < track_count; ++t) {
     for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
-      const std::uint32_t from = sector_place(t, s) - open_image.data_offset;
-      std::copy_n(file_bytes.begin() + from, sector_size,
-                  disk_sector(t, s).begin());
+      const std::uint64_t from = sector_place(t, s) - open_image.data_offset;
+      std::copy_n(file_bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                  sector_size, disk_sector(t, s).begin());
     }
   }
 }
@@ -229,7 +230,7 @@ bool load_nibble_image() {
   return true;
 }
 
-bool write_file_bytes(std::uint32_t offset, const void* bytes,
+bool write_file_bytes(std::uint64_t offset, const void* bytes,
                       std::size_t length) {
   return std::fseek(open_image.file, static_cast<long>(offset), SEEK_SET) ==
              0 &&
