@@ -136,6 +136,18 @@ TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
   EXPECT_EQ(text_of(file("f-blob.out")), text_of(blob));
 }
 
+TEST_P(ImageFormatTest, FailedWriteEndsTheRunAndChangesNothing) {
+  // Every write of the catalog lies past the first 4,096 bytes, in every
+  // format, and fails.
+  test_disk().image.save(path(image_name()), GetParam());
+  const Bytes before = file(image_name());
+  RunOptions limited;
+  limited.file_size_limit = 4096;
+  expect_run(run({"del", image_name(), "CODE"}, limited), 30, "",
+             image_name() + ": File too large\n");
+  EXPECT_EQ(file(image_name()), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllFormats, ImageFormatTest,
                          ::testing::ValuesIn(all_image_formats),
                          [](const auto& info) {
@@ -253,6 +265,27 @@ TEST_F(ImageHeaderTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
     expect_run(run({"del", "x.2mg", "CODE"}), 27, "",
                "Not an Apple DOS 3.3 .dsk image.\n");
     EXPECT_EQ(file("x.2mg"), bytes);
+  }
+}
+
+TEST_F(ImageHeaderTest, TwoImgDataLiesWhereTheHeaderSays) {
+  // The writer's 2IMG with 16 more bytes between header and data.
+  const auto spaced = [](Bytes bytes) {
+    bytes.insert(bytes.begin() + 64, 16, 0xEE);
+    bytes[24] = 80;
+    return bytes;
+  };
+  const TestDisk disk = test_disk();
+  for (const ImageFormat format :
+       {ImageFormat::two_img_dos, ImageFormat::two_img_prodos}) {
+    disk.image.save(path("x.2mg"), format);
+    put("x.2mg", spaced(file("x.2mg")));
+    disk.image.save(path("d.dsk"));
+    expect_run(run({"dir", "x.2mg"}), 0, run({"dir", "d.dsk"}).out, "");
+    expect_run(run({"del", "x.2mg", "CODE"}), 0, "", "");
+    expect_run(run({"del", "d.dsk", "CODE"}), 0, "", "");
+    EXPECT_EQ(file("x.2mg"),
+              spaced(saved_as(file("d.dsk"), format, path("expected"))));
   }
 }
 

@@ -2,7 +2,7 @@
 // stream is a C stdio stream with functions of its own (fopencookie), so
 // seeking, ftell, byte reads and writes and flushes work on it as they do
 // on a DOS-order file; its write function stores every sector it touches
-// into the file and flushes the file before it returns.
+// into the file before it returns.
 #include "image/disk_image.h"
 
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -122,12 +123,19 @@ std::span<std::uint8_t, sector_size> disk_sector(std::uint16_t track,
 }
 
 // Reads up to `length` bytes of the file from `offset` into file_bytes;
-// returns the count read.
+// returns the count read. The file is read and written with positioned
+// system calls, never through its stream's buffer, so no byte of a failed
+// write can stay behind and reach the file later.
 std::size_t read_file(std::uint64_t offset, std::size_t length) {
-  if (std::fseek(open_image.file, static_cast<long>(offset), SEEK_SET) != 0) {
-    return 0;
+  const int fd = fileno(open_image.file);
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n = pread(fd, file_bytes.data() + got, length - got,
+                            static_cast<off_t>(offset + got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  return std::fread(file_bytes.data(), 1, length, open_image.file);
+  return got;
 }
 
 // Sector images: the data as far as the file holds it, 0xFF beyond, as a
@@ -232,9 +240,19 @@ bool load_nibble_image() {
 
 bool write_file_bytes(std::uint64_t offset, const void* bytes,
                       std::size_t length) {
-  return std::fseek(open_image.file, static_cast<long>(offset), SEEK_SET) ==
-             0 &&
-         std::fwrite(bytes, 1, length, open_image.file) == length;
+  const int fd = fileno(open_image.file);
+  const auto* from = static_cast<const std::uint8_t*>(bytes);
+  while (length > 0) {
+    const ssize_t n = pwrite(fd, from, length, static_cast<off_t>(offset));
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    from += n;
+    offset += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // Stores one sector of the DOS-order copy into the file.
@@ -270,8 +288,8 @@ ssize_t stream_read(void*, char* buffer, std::size_t size) {
   return static_cast<ssize_t>(count);
 }
 
-// Every sector the bytes touch goes to the file, and the file is flushed,
-// before the write counts as done; the first failure stops all writing.
+// Every sector the bytes touch goes to the file before the write counts as
+// done; the first failure stops all writing.
 ssize_t stream_write(void*, const char* buffer, std::size_t size) {
   if (open_image.writes_stopped) return -1;
   if (size == 0) return 0;
@@ -295,8 +313,7 @@ ssize_t stream_write(void*, const char* buffer, std::size_t size) {
                  open_image.format == ImageFormat::woz2)) {
     stored = store_woz_crc();
   }
-  if (!stored || std::fflush(open_image.file) != 0 ||
-      std::ferror(open_image.file) != 0) {
+  if (!stored) {
     open_image.writes_stopped = true;
     return -1;
   }
