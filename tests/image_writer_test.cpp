@@ -2,8 +2,6 @@
 // from, and the headers, track maps and sizes are as the formats define.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <random>
 #include <string>
 
@@ -266,14 +264,22 @@ TEST(ImageWriterTest, AFlippedDataBitMakesTheSectorUnreadable) {
   }
 }
 
-TEST(ImageWriterTest, WritesToAFile) {
+using ImageFileTest = DfyTest;
+
+TEST_F(ImageFileTest, SavedFilesDecodeByTheirNames) {
   const TestImage image = random_disk(5);
-  const auto name = std::filesystem::temp_directory_path() /
-                    ("dfy-writer-" + std::to_string(::getpid()) + ".woz");
-  image.save(name, ImageFormat::woz2);
-  EXPECT_EQ(read_file(name), encoded(image, ImageFormat::woz2));
-  EXPECT_EQ(dos_order_of(name), image.bytes);
-  std::filesystem::remove(name);
+  for (const ImageFormat format : all_image_formats) {
+    const std::string name =
+        std::string("disk-") + format_name(format) + format_extension(format);
+    save(image, name, format);
+    EXPECT_EQ(file(name), encoded(image, format)) << name;
+    EXPECT_EQ(dos_order_of(path(name)), image.bytes) << name;
+  }
+  // The same ProDOS-order bytes under a name without .po are DOS order.
+  save(image, "po-bytes.dsk", ImageFormat::prodos_order);
+  EXPECT_NE(dos_order_of(path("po-bytes.dsk")), image.bytes);
+  save(image, "upper.PO", ImageFormat::prodos_order);
+  EXPECT_EQ(dos_order_of(path("upper.PO")), image.bytes);
 }
 
 }  // namespace
