@@ -240,6 +240,16 @@ TEST(ImageWriterTest, WozHeadersAndChunks) {
   EXPECT_EQ(track_bit_count, 5808u * 8 + 464u * 10);
 }
 
+TEST(ImageWriterTest, NibbleBitsWrapAndLeaveTheRestAlone) {
+  // A stream of 20 bits in three bytes, all ones: D5 and two zero bits
+  // from bit 16 on take bits 16-19 and wrap to bits 0-5.
+  Bytes stream{0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(put_nibble_bits(stream, 20, 16, 0xD5, 2), 6u);
+  EXPECT_EQ(stream, (Bytes{0x53, 0xFF, 0xDF}));
+  EXPECT_EQ(put_nibble_bits(stream, 20, 6, 0x00), 14u);
+  EXPECT_EQ(stream, (Bytes{0x50, 0x03, 0xDF}));
+}
+
 TEST(ImageWriterTest, AFlippedDataBitMakesTheSectorUnreadable) {
   const TestImage image = random_disk(4);
   for (const ImageFormat format :
