@@ -2,8 +2,6 @@
 // from, and the headers, track maps and sizes are as the formats define.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <random>
 #include <string>
 
@@ -242,6 +240,16 @@ TEST(ImageWriterTest, WozHeadersAndChunks) {
   EXPECT_EQ(track_bit_count, 5808u * 8 + 464u * 10);
 }
 
+TEST(ImageWriterTest, NibbleBitsWrapAndLeaveTheRestAlone) {
+  // A stream of 20 bits in three bytes, all ones: D5 and two zero bits
+  // from bit 16 on take bits 16-19 and wrap to bits 0-5.
+  Bytes stream{0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(put_nibble_bits(stream, 20, 16, 0xD5, 2), 6u);
+  EXPECT_EQ(stream, (Bytes{0x53, 0xFF, 0xDF}));
+  EXPECT_EQ(put_nibble_bits(stream, 20, 6, 0x00), 14u);
+  EXPECT_EQ(stream, (Bytes{0x50, 0x03, 0xDF}));
+}
+
 TEST(ImageWriterTest, AFlippedDataBitMakesTheSectorUnreadable) {
   const TestImage image = random_disk(4);
   for (const ImageFormat format :
@@ -266,14 +274,22 @@ TEST(ImageWriterTest, AFlippedDataBitMakesTheSectorUnreadable) {
   }
 }
 
-TEST(ImageWriterTest, WritesToAFile) {
+using ImageFileTest = DfyTest;
+
+TEST_F(ImageFileTest, SavedFilesDecodeByTheirNames) {
   const TestImage image = random_disk(5);
-  const auto name = std::filesystem::temp_directory_path() /
-                    ("dfy-writer-" + std::to_string(::getpid()) + ".woz");
-  image.save(name, ImageFormat::woz2);
-  EXPECT_EQ(read_file(name), encoded(image, ImageFormat::woz2));
-  EXPECT_EQ(dos_order_of(name), image.bytes);
-  std::filesystem::remove(name);
+  for (const ImageFormat format : all_image_formats) {
+    const std::string name =
+        std::string("disk-") + format_name(format) + format_extension(format);
+    save(image, name, format);
+    EXPECT_EQ(file(name), encoded(image, format)) << name;
+    EXPECT_EQ(dos_order_of(path(name)), image.bytes) << name;
+  }
+  // The same ProDOS-order bytes under a name without .po are DOS order.
+  save(image, "po-bytes.dsk", ImageFormat::prodos_order);
+  EXPECT_NE(dos_order_of(path("po-bytes.dsk")), image.bytes);
+  save(image, "upper.PO", ImageFormat::prodos_order);
+  EXPECT_EQ(dos_order_of(path("upper.PO")), image.bytes);
 }
 
 }  // namespace

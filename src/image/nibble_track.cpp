@@ -60,18 +60,27 @@ void encode_track_nibbles(TrackData data, std::uint8_t track,
 
 namespace dfy {
 
+std::uint32_t put_nibble_bits(std::span<std::uint8_t> stream,
+                              std::uint32_t bit_count, std::uint32_t at,
+                              std::uint8_t nibble, unsigned zero_bits) {
+  const unsigned bits = 8 + zero_bits;
+  for (unsigned b = 0; b < bits; ++b) {
+    const bool one = b < 8 && ((nibble >> (7 - b)) & 1) != 0;
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (at % 8));
+    std::uint8_t& byte = stream[at / 8];
+    byte = one ? byte | mask : byte & static_cast<std::uint8_t>(~mask);
+    at = at + 1 == bit_count ? 0 : at + 1;
+  }
+  return at;
+}
+
 void encode_track_bits(const TrackNibbles& track,
                        std::span<std::uint8_t, track_bit_bytes> out) {
   std::fill(out.begin(), out.end(), std::uint8_t{0});
-  std::size_t bit = 0;
+  std::uint32_t at = 0;
   for (std::size_t i = 0; i < track.nibbles.size(); ++i) {
-    const std::uint8_t nibble = track.nibbles[i];
-    for (int b = 7; b >= 0; --b, ++bit) {
-      if ((nibble >> b) & 1) {
-        out[bit / 8] |= static_cast<std::uint8_t>(0x80u >> (bit % 8));
-      }
-    }
-    if (track.sync[i]) bit += sync_nibble_bits - 8;
+    at = put_nibble_bits(out, track_bit_count, at, track.nibbles[i],
+                         track.sync[i] ? sync_nibble_bits - 8 : 0);
   }
 }
 

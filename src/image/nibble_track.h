@@ -72,4 +72,12 @@ inline constexpr std::size_t track_bit_bytes = (track_bit_count + 7) / 8;
 void encode_track_bits(const TrackNibbles& track,
                        std::span<std::uint8_t, track_bit_bytes> out);
 
+// Writes the eight bits of `nibble`, then `zero_bits` zero bits, into a
+// bit stream of `bit_count` bits (first bit in the top bit of the first
+// byte) from bit `at` on, wrapping past the end to its start; returns the
+// position after them. Bits outside those written are left as they are.
+std::uint32_t put_nibble_bits(std::span<std::uint8_t> stream,
+                              std::uint32_t bit_count, std::uint32_t at,
+                              std::uint8_t nibble, unsigned zero_bits = 0);
+
 }  // namespace dfy
