@@ -128,9 +128,11 @@ NibbleFile woz_file(const Bytes& disk, int slack_track = -1,
 
 Bytes decode(const NibbleFile& f) {
   Bytes disk(image_size, 0xEE);
-  decode_nibble_disk(
+  open_nibble_disk(
       f.file, f.coding, f.tracks,
       std::span<std::uint8_t, image_size>(disk.data(), image_size));
+  for (std::uint16_t t = 0; t < 35; ++t)
+    decode_nibble_track(t);
   return disk;
 }
 

@@ -218,8 +218,8 @@ bool find_woz_tracks(std::span<const std::uint8_t> file, NibbleTracks& tracks) {
   return true;
 }
 
-// Reads the whole nibble file and decodes its sectors; false when it is
-// no image of a 5.25-inch DOS 3.3 disk that can be read.
+// Reads the whole nibble file and finds its tracks; false when it is no
+// image of a 5.25-inch disk that can be read.
 bool load_nibble_image() {
   if (open_image.file_size > max_file_size) return false;
   const std::size_t got = read_file(0, open_image.file_size);
@@ -234,7 +234,7 @@ bool load_nibble_image() {
   } else if (!find_woz_tracks(file, tracks)) {
     return false;
   }
-  decode_nibble_disk(file, coding, tracks, disk);
+  open_nibble_disk(file, coding, tracks, disk);
   return true;
 }
 
@@ -279,10 +279,20 @@ bool store_woz_crc() {
   return write_file_bytes(woz_crc_field, &file_bytes[woz_crc_field], 4);
 }
 
+// A nibble image's tracks are decoded when the stream first reaches them.
+void decode_tracks(std::uint32_t start, std::size_t count) {
+  if (!is_nibble_format(open_image.format) || count == 0) return;
+  constexpr std::uint32_t track_bytes = sectors_per_track * sector_size;
+  const auto last = static_cast<std::uint32_t>(start + count - 1);
+  for (std::uint32_t t = start / track_bytes; t <= last / track_bytes; ++t)
+    decode_nibble_track(static_cast<std::uint16_t>(t));
+}
+
 ssize_t stream_read(void*, char* buffer, std::size_t size) {
   if (open_image.position >= image_size) return 0;
   const std::size_t count =
       std::min<std::size_t>(size, image_size - open_image.position);
+  decode_tracks(open_image.position, count);
   std::memcpy(buffer, disk.data() + open_image.position, count);
   open_image.position += static_cast<std::uint32_t>(count);
   return static_cast<ssize_t>(count);
@@ -298,6 +308,7 @@ ssize_t stream_write(void*, const char* buffer, std::size_t size) {
     open_image.writes_stopped = true;
     return -1;
   }
+  decode_tracks(start, size);
   std::memcpy(disk.data() + start, buffer, size);
   open_image.position += static_cast<std::uint32_t>(size);
   bool stored = true;
@@ -424,6 +435,10 @@ ImageOpening open_image_format(std::FILE*& image, const char* name,
 
 ImageFormat image_format() {
   return open_image.translated ? open_image.format : ImageFormat::dos_order;
+}
+
+int image_file_number(std::FILE* image) {
+  return open_image.translated ? fileno(open_image.file) : fileno(image);
 }
 
 bool sector_readable(std::uint16_t track, std::uint16_t sector) {

@@ -29,6 +29,11 @@ ImageOpening open_image_format(std::FILE*& image, const char* name,
 // The format found by the last open_image_format.
 ImageFormat image_format();
 
+// The descriptor of the image file itself, for comparing it with other
+// files: fileno of the stream in DOS order, of the file behind the stream
+// otherwise.
+int image_file_number(std::FILE* image);
+
 // Whether the sector can be read: always for sector images; for nibble
 // images, when its address and data fields were found and its data
 // checksum held.

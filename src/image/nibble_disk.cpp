@@ -41,6 +41,9 @@ constinit std::array<SectorPlace, std::size_t{track_count} * sectors_per_track>
     places{};
 constinit NibbleTracks track_places{};
 constinit NibbleCoding coding_in_use = NibbleCoding::bytes;
+constinit std::span<const std::uint8_t> file_in_use{};
+constinit std::uint8_t* disk_in_use = nullptr;
+constinit std::array<bool, track_count> track_decoded{};
 
 // One scan: the nibbles read, and for each the position right after it.
 std::array<std::uint8_t, max_scan_nibbles> scan_nibbles;
@@ -76,18 +79,42 @@ std::size_t scan_track(std::span<const std::uint8_t> file,
     }
     return count;
   }
+  // With the register empty, zero bits leave it empty; the first one bit
+  // and the seven after it are the nibble.
   const std::uint32_t total =
       track.length + std::min(track.length, extra_scan_nibbles * 10);
-  unsigned shift_register = 0;
-  for (std::uint32_t k = 0; k < total; ++k) {
-    const std::uint32_t at = k % track.length;
-    shift_register = (shift_register << 1) | (bit_at(file, track, at) ? 1 : 0);
-    if ((shift_register & 0x80) != 0) {
-      scan_nibbles[count] = static_cast<std::uint8_t>(shift_register);
-      scan_next[count] = (at + 1) % track.length;
-      ++count;
-      shift_register = 0;
+  const std::uint8_t* bits = file.data() + track.offset;
+  std::uint32_t at = 0;  // the position of the next bit, wrapped
+  std::uint32_t k = 0;   // bits read
+  const auto next_bit = [&] {
+    const unsigned bit = (bits[at / 8] >> (7 - at % 8)) & 1;
+    if (++at == track.length) at = 0;
+    ++k;
+    return bit;
+  };
+  while (k < total) {
+    if (((bits[at / 8] >> (7 - at % 8)) & 1) == 0) {
+      next_bit();
+      continue;
     }
+    if (total - k < 8) break;
+    unsigned nibble = 0;
+    if (at % 8 == 0 && at + 8 <= track.length) {
+      nibble = bits[at / 8];
+      at = at + 8 == track.length ? 0 : at + 8;
+      k += 8;
+    } else if (at + 8 <= track.length) {
+      const unsigned two = (unsigned{bits[at / 8]} << 8) | bits[at / 8 + 1];
+      nibble = (two >> (8 - at % 8)) & 0xFF;
+      at = at + 8 == track.length ? 0 : at + 8;
+      k += 8;
+    } else {
+      for (int b = 0; b < 8; ++b)
+        nibble = (nibble << 1) | next_bit();
+    }
+    scan_nibbles[count] = static_cast<std::uint8_t>(nibble);
+    scan_next[count] = at;
+    ++count;
   }
   return count;
 }
@@ -116,7 +143,7 @@ SectorPlace find_data_field(std::size_t from, std::size_t count,
 }
 
 void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
-                  std::span<std::uint8_t, image_size> disk) {
+                  std::uint8_t* disk) {
   const std::size_t count = scan_track(file, track_places[track]);
   constexpr std::size_t address_length =
       address_prologue.size() + address_field_nibbles + 2;
@@ -146,32 +173,39 @@ void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
         find_data_field(epilogue + 2, count, SectorSpan(data));
     if (!found.readable) continue;
     place = found;
-    std::copy(
-        data.begin(), data.end(),
-        disk.begin() +
-            (std::size_t{track} * sectors_per_track + logical) * sector_size);
+    std::copy(data.begin(), data.end(),
+              disk + (std::size_t{track} * sectors_per_track + logical) *
+                         sector_size);
   }
 }
 
 }  // namespace
 
-void decode_nibble_disk(std::span<const std::uint8_t> file, NibbleCoding coding,
-                        const NibbleTracks& tracks,
-                        std::span<std::uint8_t, image_size> disk) {
+void open_nibble_disk(std::span<const std::uint8_t> file, NibbleCoding coding,
+                      const NibbleTracks& tracks,
+                      std::span<std::uint8_t, image_size> disk) {
   coding_in_use = coding;
   track_places = tracks;
+  file_in_use = file;
+  disk_in_use = disk.data();
   places = {};
+  track_decoded = {};
   std::fill(disk.begin(), disk.end(), 0);
-  for (std::uint16_t track = 0; track < track_count; ++track) {
-    const std::uint32_t length = tracks[track].length;
-    const bool usable = length > 0 && (coding == NibbleCoding::bits
-                                           ? length <= max_track_bits
-                                           : length <= max_track_bits / 8);
-    if (usable) decode_track(file, track, disk);
+}
+
+void decode_nibble_track(std::uint16_t track) {
+  if (track_decoded[track]) return;
+  track_decoded[track] = true;
+  const std::uint32_t length = track_places[track].length;
+  const std::uint32_t longest =
+      coding_in_use == NibbleCoding::bits ? max_track_bits : max_track_bits / 8;
+  if (length > 0 && length <= longest) {
+    decode_track(file_in_use, track, disk_in_use);
   }
 }
 
 bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector) {
+  decode_nibble_track(track);
   return places[std::size_t{track} * sectors_per_track + sector].readable;
 }
 
