@@ -63,8 +63,9 @@ constexpr std::size_t woz2_entries = 160;
 constexpr std::size_t woz2_entry_size = 8;
 constexpr std::size_t woz_block_size = 512;
 
-// Largest nibble file held.
-constexpr std::size_t max_file_size = std::size_t{1} << 21;
+// Largest nibble file held (8 MiB; a WOZ file of a 5.25-inch disk is
+// usually under 300 KiB).
+constexpr std::size_t max_file_size = std::size_t{1} << 23;
 
 // The whole file of a nibble image; for sector images, the data read.
 std::array<std::uint8_t, max_file_size> file_bytes;
