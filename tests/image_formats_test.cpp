@@ -64,6 +64,7 @@ const std::vector<Step>& script() {
       {{"in", "t", "IMG", "NOTES"}, "FIRST LINE\nSECOND LINE\n"},
       {{"in", "b.300", "IMG", "BLOB", "@blob.src"}, ""},
       {{"in", "-r", "t", "IMG", "SPARSE", "@sparse.src"}, ""},
+      {{"in", "t", "IMG", "LONG", "@long.src"}, ""},
       {{"in", "t", "IMG", "NOTES"}, "AGAIN\n"},
       {{"del", "IMG", "README"}, ""},
       {{"del", "IMG", "README"}, ""},
@@ -71,6 +72,7 @@ const std::vector<Step>& script() {
       {{"out", "IMG", "NOTES"}, ""},
       {{"out", "IMG", "BLOB", "@blob.out"}, ""},
       {{"out", "-r", "IMG", "SPARSE", "@sparse.out"}, ""},
+      {{"out", "IMG", "LONG", "@long.out"}, ""},
   };
   return steps;
 }
@@ -113,6 +115,7 @@ TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
   for (const std::string prefix : {"d-", "f-"}) {
     put(prefix + "blob.src", blob);
     put(prefix + "sparse.src", sparse);
+    put(prefix + "long.src", Bytes(130 * 256, 'L'));  // two lists
   }
 
   for (const Step& step : script()) {
@@ -244,9 +247,9 @@ INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,
                            return std::string(format_name(info.param));
                          });
 
-using ImageHeaderTest = DfyTest;
+using ImageFileTest = DfyTest;
 
-TEST_F(ImageHeaderTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
+TEST_F(ImageFileTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
   struct Case {
     std::size_t field;
     std::uint32_t value;
@@ -268,7 +271,7 @@ TEST_F(ImageHeaderTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
   }
 }
 
-TEST_F(ImageHeaderTest, TwoImgDataLiesWhereTheHeaderSays) {
+TEST_F(ImageFileTest, TwoImgDataLiesWhereTheHeaderSays) {
   // The writer's 2IMG with 16 more bytes between header and data.
   const auto spaced = [](Bytes bytes) {
     bytes.insert(bytes.begin() + 64, 16, 0xEE);
@@ -289,7 +292,7 @@ TEST_F(ImageHeaderTest, TwoImgDataLiesWhereTheHeaderSays) {
   }
 }
 
-TEST_F(ImageHeaderTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
+TEST_F(ImageFileTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
   for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
     test_disk().image.save(path("x.woz"), format);
     Bytes bytes = file("x.woz");
@@ -310,7 +313,7 @@ TEST_F(ImageHeaderTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
   }
 }
 
-TEST_F(ImageHeaderTest, WozCrcFollowsEveryWrite) {
+TEST_F(ImageFileTest, WozCrcFollowsEveryWrite) {
   for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
     test_disk().image.save(path("x.woz"), format);
     expect_run(run({"del", "x.woz", "CODE"}), 0, "", "");
@@ -321,7 +324,7 @@ TEST_F(ImageHeaderTest, WozCrcFollowsEveryWrite) {
   }
 }
 
-TEST_F(ImageHeaderTest, ProdosOrderFollowsTheNameInEitherCase) {
+TEST_F(ImageFileTest, ProdosOrderFollowsTheNameInEitherCase) {
   const TestImage image = test_disk().image;
   image.save(path("d.dsk"));
   const RunResult want = run({"dir", "d.dsk"});
