@@ -38,6 +38,14 @@ for i in $(seq 1 105); do
   echo "FILE $i" >small.txt
   "$dfy" in t catalog.dsk "F$i" small.txt
 done
+# The same two disks as WOZ 2 files, written by dfy in place.
+"$mkdisk" full.woz
+"$dfy" in t full.woz BIG big.txt
+"$mkdisk" catalog.woz
+for i in $(seq 1 105); do
+  echo "FILE $i" >small.txt
+  "$dfy" in t catalog.woz "F$i" small.txt
+done
 
 # An Applesoft listing of 27,392 bytes in 500 lines, as out lists one, for
 # in a to tokenise; a first import gives the sectors its program takes.
@@ -63,6 +71,8 @@ listed_i_sectors=$("$dfy" dir listed_i.dsk | awk '$1 == "I" { print $2 + 0 }')
 declare -A bytes sectors
 bytes[dir]=$((16 * 256));            sectors[dir]=16
 bytes[out]=$((data_sectors * 256));  sectors[out]=$((1 + 1 + 5 + data_sectors))
+bytes[dir_woz]=${bytes[dir]};        sectors[dir_woz]=${sectors[dir]}
+bytes[out_woz]=${bytes[out]};        sectors[out_woz]=${sectors[out]}
 bytes[out_raw]=$((5 * 122 * 256));   sectors[out_raw]=$((1 + 1 + 5 + 5 * 122))
 bytes[in]=$((data_sectors * 256));   sectors[in]=$((1 + 15 + 1 + data_sectors + 5 + 1 + 1))
 bytes[del]=$((6 * 256 + 1));         sectors[del]=$((1 + 1 + 1 + 5 + 1))
@@ -75,6 +85,10 @@ cmd[dir]="$dfy dir catalog.dsk";              prep[dir]=true
 base[dir]="cat same.dir";                      base_prep[dir]=true
 cmd[out]="$dfy out full.dsk BIG out.txt";     prep[out]=true
 base[out]="cp same.out copy";                  base_prep[out]="rm -f copy"
+cmd[dir_woz]="$dfy dir catalog.woz";          prep[dir_woz]=true
+base[dir_woz]="cat same.dir_woz";              base_prep[dir_woz]=true
+cmd[out_woz]="$dfy out full.woz BIG out.txt"; prep[out_woz]=true
+base[out_woz]="cp same.out_woz copy";          base_prep[out_woz]="rm -f copy"
 cmd[out_raw]="$dfy out -r full.dsk BIG out.raw"; prep[out_raw]=true
 base[out_raw]="cp same.out_raw copy";          base_prep[out_raw]="rm -f copy"
 cmd[in]="$dfy in t work.dsk BIG big.txt";     prep[in]="cp blank.dsk work.dsk"
@@ -90,7 +104,7 @@ base[in_i]="cp same.in_i copy";                base_prep[in_i]="rm -f copy"
 strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
-order=(dir out out_raw in del in_a in_i)
+order=(dir out out_raw in del dir_woz out_woz in_a in_i)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "cat/cp ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do
@@ -122,3 +136,5 @@ echo "ratio: mean time of dfy over cat or cp of the same number of bytes."
 echo "syscalls: all system calls of the run; per sector: those beyond the"
 echo "$start_calls of start-up, per 256-byte sector read or written."
 echo "allocs: heap allocations (valgrind); all are the C library's streams."
+echo "dir_woz, out_woz: the same commands on the disks as WOZ 2 files, read"
+echo "whole and decoded once when opened; per sector divides by the same count."

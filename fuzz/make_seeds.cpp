@@ -1,11 +1,13 @@
 // Writes the fuzzer's starting corpus: images from the test image builder,
 // sound and damaged, paired with each command.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "image/crc32.h"
 #include "support/test_image.h"
 
 using dfy::fuzz::Op;
@@ -38,6 +40,61 @@ TestImage files_image() {
   image.write_list(list, {0, 0}, {a, {0, 0}, a});
   image.add_entry("RANDOM", 0x00, list, 3);
   return image;
+}
+
+// A seed whose image is the file as it is: the seed of a blank disk ends
+// with the patch form byte, which becomes the raw form.
+Bytes raw_seed(Op op, const std::string& name, const std::string& type,
+               const Bytes& source, const Bytes& file) {
+  Bytes seed = dfy::fuzz::encode(op, name, type, source, TestImage().bytes);
+  seed.back() = 1;
+  seed.insert(seed.end(), file.begin(), file.end());
+  return seed;
+}
+
+// A WOZ 2 file of the disk that keeps only the bit streams of `keep`, so
+// that it fits in a fuzzing input; the other tracks cannot be read.
+Bytes small_woz(const TestImage& image, const std::filesystem::path& scratch,
+                std::initializer_list<int> keep) {
+  image.save(scratch, dfy::ImageFormat::woz2);
+  const Bytes woz = dfy::test::read_file(scratch);
+  std::filesystem::remove(scratch);
+  constexpr std::size_t tmap = 88;
+  constexpr std::size_t trks = 256;
+  constexpr std::size_t header_blocks = 3;
+  Bytes out(woz.begin(), woz.begin() + header_blocks * 512);
+  std::vector<std::uint8_t> kept_entries;
+  for (const int t : keep)
+    kept_entries.push_back(woz[tmap + 4 * t]);
+  for (std::size_t q = 0; q < 160; ++q) {
+    if (std::find(kept_entries.begin(), kept_entries.end(), out[tmap + q]) ==
+        kept_entries.end()) {
+      out[tmap + q] = 0xFF;
+    }
+  }
+  for (std::size_t e = 0; e < 160; ++e) {
+    const std::size_t entry = trks + 8 * e;
+    if (std::find(kept_entries.begin(), kept_entries.end(), e) ==
+        kept_entries.end()) {
+      std::fill_n(out.begin() + entry, 8, 0);
+      continue;
+    }
+    const std::size_t first = out[entry] | out[entry + 1] << 8;
+    const std::size_t blocks = out[entry + 2] | out[entry + 3] << 8;
+    const std::size_t now = out.size() / 512;
+    out.insert(out.end(), woz.begin() + first * 512,
+               woz.begin() + (first + blocks) * 512);
+    out[entry] = static_cast<std::uint8_t>(now);
+    out[entry + 1] = static_cast<std::uint8_t>(now >> 8);
+  }
+  const std::uint32_t trks_size = static_cast<std::uint32_t>(out.size() - trks);
+  for (int i = 0; i < 4; ++i)
+    out[trks - 4 + i] = static_cast<std::uint8_t>(trks_size >> (8 * i));
+  const std::uint32_t crc =
+      dfy::crc32(std::span<const std::uint8_t>(out).subspan(12));
+  for (int i = 0; i < 4; ++i)
+    out[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  return out;
 }
 
 }  // namespace
@@ -102,6 +159,23 @@ int main(int argc, char** argv) {
       const Bytes seed =
           dfy::fuzz::encode(c.op, c.name, c.type, c.source, image.bytes);
       dfy::test::write_file(dir / ("seed-" + std::to_string(n++)), seed);
+    }
+  }
+  // The files image as 2IMG in both orders and as a small WOZ 2 of the
+  // catalog track and the first file track, read as they are.
+  const TestImage files = files_image();
+  std::vector<Bytes> files_as;
+  for (const dfy::ImageFormat format :
+       {dfy::ImageFormat::two_img_dos, dfy::ImageFormat::two_img_prodos}) {
+    files.save(dir / "scratch", format);
+    files_as.push_back(dfy::test::read_file(dir / "scratch"));
+    std::filesystem::remove(dir / "scratch");
+  }
+  files_as.push_back(small_woz(files, dir / "scratch", {17, 18}));
+  for (const Bytes& file : files_as) {
+    for (const Command& c : commands) {
+      dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),
+                            raw_seed(c.op, c.name, c.type, c.source, file));
     }
   }
   return 0;

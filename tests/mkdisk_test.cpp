@@ -11,9 +11,12 @@ namespace {
 using MkdiskTest = DfyTest;
 
 const std::string mkdisk_usage =
-    "usage: dfy-mkdisk <dsk_image> [<volume>]\n"
+    "usage: dfy-mkdisk [--format dsk|po|2mg|nib|woz] <image> [<volume>]\n"
     "\n"
-    "Writes a new, empty DOS 3.3 disk image of 143,360 bytes.\n"
+    "Writes a new, empty DOS 3.3 disk image.\n"
+    "The format follows the name: .po ProDOS order, .2mg 2IMG, .nib NIB,\n"
+    ".woz WOZ 2, anything else DOS order (143,360 bytes); --format names\n"
+    "it outright.\n"
     "<volume> is a decimal number from 1 to 254 (default 254).\n"
     "An existing file is never overwritten.\n";
 
@@ -83,6 +86,89 @@ TEST_F(MkdiskTest, NeverOverwritesAndLeavesNoPartialImage) {
   expect_run(run_mkdisk({"big.dsk"}, limited), 1, "",
              "big.dsk: File too large\n");
   EXPECT_FALSE(std::filesystem::exists(path("big.dsk")));
+}
+
+TEST_F(MkdiskTest, FormatFollowsTheNameOrTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+    ImageFormat format;
+    std::uint8_t volume;
+  };
+  const std::vector<Case> cases{
+      {{"a.dsk"}, "a.dsk", ImageFormat::dos_order, 254},
+      {{"a"}, "a", ImageFormat::dos_order, 254},
+      {{"a.do"}, "a.do", ImageFormat::dos_order, 254},
+      {{"a.po"}, "a.po", ImageFormat::prodos_order, 254},
+      {{"b.PO", "9"}, "b.PO", ImageFormat::prodos_order, 9},
+      {{"a.2mg"}, "a.2mg", ImageFormat::two_img_dos, 254},
+      {{"a.nib"}, "a.nib", ImageFormat::nib, 254},
+      {{"a.woz", "3"}, "a.woz", ImageFormat::woz2, 3},
+      {{"c.WOZ"}, "c.WOZ", ImageFormat::woz2, 254},
+      {{"--format", "woz", "w.dsk"}, "w.dsk", ImageFormat::woz2, 254},
+      {{"n.img", "--format", "nib", "5"}, "n.img", ImageFormat::nib, 5},
+      {{"t.po", "7", "--format", "2mg"}, "t.po", ImageFormat::two_img_dos, 7},
+      {{"--format", "dsk", "d.nib"}, "d.nib", ImageFormat::dos_order, 254},
+      {{"--format", "po", "p.Po"}, "p.Po", ImageFormat::prodos_order, 254},
+  };
+  for (const Case& c : cases) {
+    expect_run(run_mkdisk(c.args), 0, "", "");
+    const Bytes image = file(c.name);
+    EXPECT_EQ(image_format_of(image, c.name), c.format);
+    EXPECT_EQ(decode_image(image, c.format), expected_blank(c.volume));
+    // The file is the image writer's encoding of the blank disk.
+    TestImage(c.volume).save(path("expected"), c.format, c.volume);
+    EXPECT_EQ(image, file("expected"));
+    std::filesystem::remove(path("expected"));
+  }
+  expect_run(run({"dir", "a.dsk"}), 0,
+             "\nDisk Volume 254, Free Blocks: 496\n\n\n", "");
+}
+
+TEST_F(MkdiskTest, BadFormatsCreateNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--format"},
+           {"a.po", "--format"},
+           {"--format", "po"},
+           {"--format", "po", "--format", "po", "a.po"},
+           {"--format", "nib", "a.nib", "1", "2"}}) {
+    expect_run(run_mkdisk(args), 2, "", mkdisk_usage);
+  }
+  for (const char* word : {"woz1", "DSK", "", "2img", "do"}) {
+    expect_run(run_mkdisk({"--format", word, "a.dsk"}), 2, "",
+               std::string("dfy-mkdisk: format must be dsk, po, 2mg, nib or "
+                           "woz: ") +
+                   word + "\n");
+  }
+  // dfy reads a sector image in ProDOS order exactly when its name ends in
+  // .po, so the two orders cannot be asked for against the name.
+  for (const char* name : {"a.dsk", "a", "a.po.dsk", "apo", "a.pO.nib"}) {
+    expect_run(run_mkdisk({"--format", "po", name}), 2, "",
+               std::string("dfy-mkdisk: a ProDOS-order image needs a name "
+                           "ending in .po: ") +
+                   name + "\n");
+  }
+  for (const char* name : {"a.po", "a.PO", "x.dsk.pO"}) {
+    expect_run(run_mkdisk({"--format", "dsk", name}), 2, "",
+               std::string("dfy-mkdisk: a DOS-order image cannot have a name "
+                           "ending in .po: ") +
+                   name + "\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(MkdiskTest, NeverOverwritesAnImageOfAnyFormat) {
+  for (const char* name : {"old.po", "old.2mg", "old.nib", "old.woz"}) {
+    put(name, bytes_of("precious"));
+    expect_run(run_mkdisk({name}), 1, "",
+               std::string(name) + ": File exists\n");
+    EXPECT_EQ(file(name), bytes_of("precious"));
+  }
+  RunOptions limited;
+  limited.file_size_limit = 200000;
+  expect_run(run_mkdisk({"big.woz"}, limited), 1, "",
+             "big.woz: File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(path("big.woz")));
 }
 
 TEST_F(MkdiskTest, NewDiskTakesFilesToItsLastSector) {

@@ -13,6 +13,7 @@
 #include "cli/usage.h"
 #include "commands/commands.h"
 #include "dos33/sector_io.h"
+#include "image/disk_image.h"
 
 namespace dfy {
 namespace {
@@ -39,6 +40,9 @@ constexpr std::array<CommandRow, 8> command_table{{
 }};
 
 constexpr std::uint16_t default_base_address = 0x2000;
+
+// A 2IMG or WOZ image that holds no usable disk fails the VTOC check.
+bool image_format_refused = false;
 
 const CommandRow* find_command(std::string_view word) {
   for (const CommandRow& row : command_table) {
@@ -100,6 +104,8 @@ void open_image(const char* name, bool for_update) {
     report_file_error(name);
     fatal_exit(ExitStatus::image_open_failed, "");
   }
+  image_format_refused = open_image_format(run_context.image, name,
+                                           for_update) == ImageOpening::refused;
 }
 
 void prepare_apple_name(const char* text, AppleName& name) {
@@ -119,7 +125,7 @@ void prepare_target_name(const char* text) {
 void validate_vtoc() {
   const SectorSpan bytes = sector_bytes(run_context.vtoc);
   read_sector(vtoc_track, vtoc_sector, bytes);
-  bool valid = true;
+  bool valid = !image_format_refused;
   for (const SignatureByte& sig : vtoc_signature) {
     if (bytes[sig.offset] != sig.value) valid = false;
   }

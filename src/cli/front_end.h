@@ -16,6 +16,8 @@ void parse_type_argument(const char* text);
 
 // Opens the image ("rb+" for update, else "rb") into the run context and
 // probes it with a seek to track 0 sector 0. Ends the run with status 26.
+// Then finds the image's format; a refused 2IMG or WOZ image fails the
+// VTOC check.
 void open_image(const char* name, bool for_update);
 
 // Builds an Apple name from an argument: the first 30 characters, bit 7

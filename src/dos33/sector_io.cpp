@@ -3,17 +3,34 @@
 // for update are always separated by a positioning call.
 #include "dos33/sector_io.h"
 
+#include <array>
 #include <cstdio>
 
 #include "cli/fatal.h"
 #include "cli/run_context.h"
+#include "image/disk_image.h"
 
 namespace dfy {
+namespace {
+
+// A run that needs a sector it cannot read ends there, and nothing more
+// reaches the image.
+[[noreturn]] void unreadable_sector(std::uint16_t track, std::uint16_t sector) {
+  stop_image_writes();
+  static std::array<char, 64> message;
+  std::snprintf(message.data(), message.size(),
+                "Unreadable sector: track %u, sector %u.\n", unsigned{track},
+                unsigned{sector});
+  fatal_exit(ExitStatus::unreadable_sector, message.data());
+}
+
+}  // namespace
 
 int seek_sector(std::uint16_t track, std::uint16_t sector) {
   if (track >= track_count || sector >= sectors_per_track) {
     fatal_exit(ExitStatus::seek_out_of_range, "seek on .dsk out of range.\n");
   }
+  if (!sector_readable(track, sector)) unreadable_sector(track, sector);
   const std::uint32_t offset =
       (std::uint32_t{track} * sectors_per_track + sector) * sector_size;
   return std::fseek(run_context.image, static_cast<long>(offset), SEEK_SET);

@@ -10,7 +10,8 @@ namespace dfy {
 
 // Positions the image at the first byte of (track, sector) and returns the
 // platform seek's result, zero on success. A track above 34 or a sector
-// above 15 ends the run with status 1 before anything moves.
+// above 15 ends the run with status 1 before anything moves; a sector of a
+// nibble image that cannot be read ends it with status 38.
 int seek_sector(std::uint16_t track, std::uint16_t sector);
 
 // Fills the buffer from the sector. Bytes beyond the end of a short image

@@ -7,7 +7,6 @@
 namespace dfy {
 
 // Continues `crc` (0 to start) over `bytes`.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes,
-                    std::uint32_t crc = 0);
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
 }  // namespace dfy

@@ -12,8 +12,7 @@
 
 namespace dfy {
 
-inline constexpr std::array<std::uint8_t, 3> address_prologue{0xD5, 0xAA,
-                                                              0x96};
+inline constexpr std::array<std::uint8_t, 3> address_prologue{0xD5, 0xAA, 0x96};
 inline constexpr std::array<std::uint8_t, 3> data_prologue{0xD5, 0xAA, 0xAD};
 inline constexpr std::array<std::uint8_t, 2> field_epilogue{0xDE, 0xAA};
 
@@ -39,9 +38,27 @@ std::uint8_t decode_4and4(std::uint8_t first, std::uint8_t second);
 std::array<std::uint8_t, address_field_nibbles> encode_address_field(
     std::uint8_t volume, std::uint8_t track, std::uint8_t sector);
 
+// What an address field names.
+struct AddressField {
+  std::uint8_t volume;
+  std::uint8_t track;
+  std::uint8_t sector;
+};
+// Reads the eight nibbles after an address prologue; false when the
+// checksum does not match (`out` then holds what was read).
+bool decode_address_field(
+    std::span<const std::uint8_t, address_field_nibbles> in, AddressField& out);
+
+// The third epilogue nibble DOS writes after both kinds of field; readers
+// need only the first two.
+inline constexpr std::uint8_t field_epilogue_end = 0xEB;
+
 // 6-and-2: a sector's 256 bytes as 343 disk nibbles, and back. Decoding
 // fails (returns false, `out` unspecified) on a nibble that is not a valid
 // 6-and-2 disk byte or a wrong checksum.
+// Whether a nibble is one of the 64 disk bytes of 6-and-2 encoding.
+bool is_data_disk_byte(std::uint8_t nibble);
+
 void encode_data_field(ConstSectorSpan data,
                        std::span<std::uint8_t, data_field_nibbles> out);
 bool decode_data_field(std::span<const std::uint8_t, data_field_nibbles> in,

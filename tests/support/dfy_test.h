@@ -32,6 +32,11 @@ class DfyTest : public ::testing::Test {
   void save(const TestImage& image, const std::string& name = "disk.dsk") {
     image.save(path(name));
   }
+  // Saves the disk as a file of `format` (volume 254 in its fields).
+  void save(const TestImage& image, const std::string& name,
+            ImageFormat format) {
+    image.save(path(name), format);
+  }
   Bytes file(const std::string& name) const { return read_file(path(name)); }
   void put(const std::string& name, const Bytes& content) const {
     write_file(path(name), content);

@@ -1,16 +1,216 @@
 #include "support/test_image.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "dos33/blank_disk.h"
+#include "image/crc32.h"
+#include "image/gcr.h"
+#include "image/image_writer.h"
+#include "image/prodos_order.h"
 
 namespace dfy::test {
 namespace {
 
 constexpr int map_offset = 56;
+
+std::uint32_t u32_at(const Bytes& file, std::size_t at) {
+  if (at + 4 > file.size()) throw std::runtime_error("image too short");
+  return static_cast<std::uint32_t>(file[at] | (file[at + 1] << 8) |
+                                    (file[at + 2] << 16)) |
+         (static_cast<std::uint32_t>(file[at + 3]) << 24);
+}
+
+std::uint16_t u16_at(const Bytes& file, std::size_t at) {
+  if (at + 2 > file.size()) throw std::runtime_error("image too short");
+  return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8));
+}
+
+bool starts_with(const Bytes& file, const char* text) {
+  const std::size_t n = std::strlen(text);
+  return file.size() >= n && std::equal(text, text + n, file.begin());
+}
+
+bool is_woz(const Bytes& file) {
+  return (starts_with(file, "WOZ1") || starts_with(file, "WOZ2")) &&
+         file.size() >= 8 && file[4] == 0xFF && file[5] == 0x0A &&
+         file[6] == 0x0D && file[7] == 0x0A;
+}
+
+// A nibble of a track as the disk controller reads it, and where it
+// starts: a byte offset (NIB) or bit offset (WOZ) from the file's start.
+struct ReadNibble {
+  std::uint8_t value;
+  std::size_t position;
+};
+
+// The nibbles of each track, read twice around so that a field that
+// wraps over the end of the track is whole.
+using TrackReads = std::vector<std::vector<ReadNibble>>;
+
+TrackReads nib_tracks(const Bytes& file) {
+  TrackReads tracks(track_count);
+  for (std::size_t t = 0; t < track_count; ++t) {
+    for (int lap = 0; lap < 2; ++lap) {
+      for (std::size_t i = 0; i < 6656; ++i) {
+        const std::size_t at = t * 6656 + i;
+        tracks[t].push_back({file.at(at), at});
+      }
+    }
+  }
+  return tracks;
+}
+
+std::vector<ReadNibble> read_bits(const Bytes& file, std::size_t first_byte,
+                                  std::size_t bit_count) {
+  std::vector<ReadNibble> nibbles;
+  unsigned shift = 0;
+  std::size_t start = 0;
+  for (std::size_t n = 0; n < 2 * bit_count; ++n) {
+    const std::size_t i = n % bit_count;
+    const std::size_t at = first_byte * 8 + i;
+    const unsigned bit = (file.at(at / 8) >> (7 - at % 8)) & 1;
+    if (shift == 0) {
+      if (bit == 0) continue;
+      start = at;
+    }
+    shift = (shift << 1) | bit;
+    if (shift & 0x80) {
+      nibbles.push_back({static_cast<std::uint8_t>(shift), start});
+      shift = 0;
+    }
+  }
+  return nibbles;
+}
+
+// Finds a chunk of a WOZ file; returns the offset of its data.
+std::size_t woz_chunk(const Bytes& file, const char* id, std::size_t& size) {
+  std::size_t at = 12;
+  while (at + 8 <= file.size()) {
+    size = u32_at(file, at + 4);
+    if (std::equal(id, id + 4, file.begin() + static_cast<std::ptrdiff_t>(at)))
+      return at + 8;
+    at += 8 + size;
+  }
+  throw std::runtime_error(std::string("WOZ without ") + id);
+}
+
+TrackReads woz_tracks(const Bytes& file) {
+  const bool version2 = starts_with(file, "WOZ2");
+  std::size_t size = 0;
+  const std::size_t tmap = woz_chunk(file, "TMAP", size);
+  const std::size_t trks = woz_chunk(file, "TRKS", size);
+  TrackReads tracks(track_count);
+  for (std::size_t t = 0; t < track_count; ++t) {
+    const std::uint8_t index = file.at(tmap + 4 * t);
+    if (index == 0xFF) continue;
+    if (version2) {
+      const std::size_t entry = trks + 8 * std::size_t{index};
+      tracks[t] = read_bits(file, std::size_t{u16_at(file, entry)} * 512,
+                            u32_at(file, entry + 4));
+    } else {
+      const std::size_t record = trks + 6656 * std::size_t{index};
+      tracks[t] = read_bits(file, record, u16_at(file, record + 6648));
+    }
+  }
+  return tracks;
+}
+
+bool prologue_at(const std::vector<ReadNibble>& nibbles, std::size_t i,
+                 const std::array<std::uint8_t, 3>& prologue) {
+  return i + 3 <= nibbles.size() && nibbles[i].value == prologue[0] &&
+         nibbles[i + 1].value == prologue[1] &&
+         nibbles[i + 2].value == prologue[2];
+}
+
+// Where each physical sector's data field starts in a track's nibbles
+// (index of its first nibble after the prologue), or -1.
+std::array<long, 16> data_fields_of(const std::vector<ReadNibble>& nibbles,
+                                    std::size_t track) {
+  std::array<long, 16> found;
+  found.fill(-1);
+  for (std::size_t i = 0; i + 3 + address_field_nibbles <= nibbles.size();
+       ++i) {
+    if (!prologue_at(nibbles, i, address_prologue)) continue;
+    std::array<std::uint8_t, address_field_nibbles> field{};
+    for (std::size_t k = 0; k < field.size(); ++k)
+      field[k] = nibbles[i + 3 + k].value;
+    AddressField address{};
+    if (!decode_address_field(field, address) || address.track != track ||
+        address.sector >= 16 || found[address.sector] >= 0)
+      continue;
+    // The data field follows within a few dozen nibbles.
+    const std::size_t after = i + 3 + address_field_nibbles;
+    for (std::size_t j = after; j < after + 64 && j < nibbles.size(); ++j) {
+      if (prologue_at(nibbles, j, data_prologue)) {
+        if (j + 3 + data_field_nibbles <= nibbles.size())
+          found[address.sector] = static_cast<long>(j + 3);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+TrackReads nibble_tracks(const Bytes& file, ImageFormat format) {
+  if (format == ImageFormat::nib) {
+    if (file.size() != 232960) throw std::runtime_error("NIB of wrong size");
+    return nib_tracks(file);
+  }
+  if (!is_woz(file)) throw std::runtime_error("not a WOZ file");
+  return woz_tracks(file);
+}
+
+bool is_nibble_format(ImageFormat format) {
+  return format == ImageFormat::nib || format == ImageFormat::woz1 ||
+         format == ImageFormat::woz2;
+}
+
+Bytes decode_nibbles(const Bytes& file, ImageFormat format) {
+  const TrackReads tracks = nibble_tracks(file, format);
+  Bytes disk(image_size);
+  for (std::size_t t = 0; t < track_count; ++t) {
+    const auto fields = data_fields_of(tracks[t], t);
+    for (std::size_t p = 0; p < 16; ++p) {
+      const std::size_t logical = logical_of_physical[p];
+      std::array<std::uint8_t, data_field_nibbles> field{};
+      bool ok = fields[p] >= 0;
+      for (std::size_t k = 0; ok && k < field.size(); ++k)
+        field[k] = tracks[t][static_cast<std::size_t>(fields[p]) + k].value;
+      ok = ok &&
+           decode_data_field(
+               field, SectorSpan(disk.data() +
+                                     sector_offset(static_cast<int>(t),
+                                                   static_cast<int>(logical)),
+                                 sector_size));
+      if (!ok) {
+        throw std::runtime_error("unreadable sector: track " +
+                                 std::to_string(t) + ", sector " +
+                                 std::to_string(logical));
+      }
+    }
+  }
+  return disk;
+}
+
+Bytes from_prodos_order(const Bytes& data) {
+  if (data.size() != image_size)
+    throw std::runtime_error("sector image of wrong size");
+  Bytes disk(image_size);
+  for (std::uint16_t t = 0; t < track_count; ++t) {
+    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+      const auto from = data.begin() + prodos_order_offset(t, s);
+      std::copy(
+          from, from + sector_size,
+          disk.begin() + static_cast<std::ptrdiff_t>(sector_offset(t, s)));
+    }
+  }
+  return disk;
+}
 
 }  // namespace
 
@@ -166,6 +366,126 @@ PlacedFile TestImage::add_file(std::string_view name, std::uint8_t type,
 
 void TestImage::save(const std::filesystem::path& path) const {
   write_file(path, bytes);
+}
+
+void TestImage::save(const std::filesystem::path& path, ImageFormat format,
+                     std::uint8_t volume) const {
+  const auto encoded =
+      encode_image(DiskData(bytes.data(), image_size), format, volume);
+  write_file(path, Bytes(encoded.begin(), encoded.end()));
+}
+
+const char* format_name(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::dos_order:
+      return "dsk";
+    case ImageFormat::prodos_order:
+      return "po";
+    case ImageFormat::two_img_dos:
+      return "2mg-dos";
+    case ImageFormat::two_img_prodos:
+      return "2mg-po";
+    case ImageFormat::nib:
+      return "nib";
+    case ImageFormat::woz1:
+      return "woz1";
+    case ImageFormat::woz2:
+      return "woz2";
+  }
+  return "?";
+}
+
+const char* format_extension(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::dos_order:
+      return ".dsk";
+    case ImageFormat::prodos_order:
+      return ".po";
+    case ImageFormat::two_img_dos:
+    case ImageFormat::two_img_prodos:
+      return ".2mg";
+    case ImageFormat::nib:
+      return ".nib";
+    case ImageFormat::woz1:
+    case ImageFormat::woz2:
+      return ".woz";
+  }
+  return "";
+}
+
+ImageFormat image_format_of(const Bytes& file,
+                            const std::filesystem::path& name) {
+  if (is_woz(file))
+    return starts_with(file, "WOZ1") ? ImageFormat::woz1 : ImageFormat::woz2;
+  if (starts_with(file, "2IMG")) {
+    return u32_at(file, 12) == 1 ? ImageFormat::two_img_prodos
+                                 : ImageFormat::two_img_dos;
+  }
+  if (file.size() == 232960) return ImageFormat::nib;
+  std::string extension = name.extension().string();
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".po" ? ImageFormat::prodos_order
+                            : ImageFormat::dos_order;
+}
+
+Bytes decode_image(const Bytes& file, ImageFormat format) {
+  switch (format) {
+    case ImageFormat::dos_order:
+      if (file.size() != image_size)
+        throw std::runtime_error("sector image of wrong size");
+      return file;
+    case ImageFormat::prodos_order:
+      return from_prodos_order(file);
+    case ImageFormat::two_img_dos:
+    case ImageFormat::two_img_prodos: {
+      if (!starts_with(file, "2IMG")) throw std::runtime_error("not a 2IMG");
+      const std::size_t offset = u32_at(file, 24);
+      const std::size_t length = u32_at(file, 28);
+      if (length != image_size || offset + length > file.size())
+        throw std::runtime_error("2IMG data of wrong size");
+      const Bytes data(
+          file.begin() + static_cast<std::ptrdiff_t>(offset),
+          file.begin() + static_cast<std::ptrdiff_t>(offset + length));
+      return u32_at(file, 12) == 1 ? from_prodos_order(data) : data;
+    }
+    case ImageFormat::nib:
+    case ImageFormat::woz1:
+    case ImageFormat::woz2:
+      return decode_nibbles(file, format);
+  }
+  throw std::runtime_error("unknown format");
+}
+
+Bytes dos_order_of(const std::filesystem::path& path) {
+  const Bytes file = read_file(path);
+  return decode_image(file, image_format_of(file, path));
+}
+
+std::size_t data_field_position(const Bytes& file, ImageFormat format,
+                                int track, int sector) {
+  if (!is_nibble_format(format))
+    throw std::runtime_error("not a nibble format");
+  const TrackReads tracks = nibble_tracks(file, format);
+  const auto t = static_cast<std::size_t>(track);
+  const auto fields = data_fields_of(tracks.at(t), t);
+  const long at =
+      fields.at(physical_of_logical.at(static_cast<std::size_t>(sector)));
+  if (at < 0) throw std::runtime_error("data field not found");
+  return tracks[t][static_cast<std::size_t>(at)].position;
+}
+
+void flip_bit(Bytes& file, ImageFormat format, std::size_t position, int bit) {
+  if (format == ImageFormat::nib) {
+    file.at(position) ^= static_cast<std::uint8_t>(1u << bit);
+    return;
+  }
+  const std::size_t at = position + static_cast<std::size_t>(7 - bit);
+  file.at(at / 8) ^= static_cast<std::uint8_t>(0x80u >> (at % 8));
+  const std::uint32_t crc =
+      crc32(std::span<const std::uint8_t>(file).subspan(12));
+  for (std::size_t i = 0; i < 4; ++i)
+    file[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
 }
 
 Bytes dos_text(std::string_view host_text) {

@@ -11,6 +11,7 @@
 
 #include "dos33/catalog.h"
 #include "dos33/disk_geometry.h"
+#include "image/image_format.h"
 
 namespace dfy::test {
 
@@ -63,7 +64,52 @@ class TestImage {
                       const Bytes& content);
 
   void save(const std::filesystem::path& path) const;
+  // Saves the disk as a file of `format`, made by the program's own image
+  // writer; `volume` goes into the address fields and the 2IMG header.
+  void save(const std::filesystem::path& path, ImageFormat format,
+            std::uint8_t volume = 254) const;
 };
+
+// Every format a disk can be saved in.
+inline constexpr ImageFormat all_image_formats[] = {
+    ImageFormat::dos_order,   ImageFormat::prodos_order,
+    ImageFormat::two_img_dos, ImageFormat::two_img_prodos,
+    ImageFormat::nib,         ImageFormat::woz1,
+    ImageFormat::woz2};
+// A short name for test output and file names ("dsk", "po", "2mg-dos",
+// "2mg-po", "nib", "woz1", "woz2").
+const char* format_name(ImageFormat format);
+// A file name extension dfy reads the format from (".dsk", ".po", ".2mg",
+// ".nib", ".woz").
+const char* format_extension(ImageFormat format);
+
+// The format of an image file, decided as dfy decides it: WOZ and 2IMG by
+// their headers, NIB by its size, ProDOS order by a name ending in .po
+// (either case), DOS order otherwise.
+ImageFormat image_format_of(const Bytes& file,
+                            const std::filesystem::path& name);
+
+// The disk an image file holds, as its 143,360 bytes in DOS logical order.
+// Nibble images are decoded independently of the program's readers: each
+// sector is found by its address field and its data field is decoded with
+// the 6-and-2 codec. Throws std::runtime_error naming the first sector
+// that cannot be found or decoded.
+Bytes decode_image(const Bytes& file, ImageFormat format);
+// decode_image of a file, in the format image_format_of gives it.
+Bytes dos_order_of(const std::filesystem::path& path);
+
+// Where the 343 nibbles of a sector's data field (after its prologue)
+// start in a nibble image: for NIB a byte offset into the file, for WOZ
+// the offset of the first nibble's first bit from the start of the file,
+// in bits (the bit is bit 7 - offset % 8 of byte offset / 8). Throws when
+// the sector is not found. For damaging a sector on purpose.
+std::size_t data_field_position(const Bytes& file, ImageFormat format,
+                                int track, int sector);
+// Flips one bit of a nibble image: a byte offset and bit (0-7, 7 the top
+// bit) for NIB, a bit offset as data_field_position gives for WOZ. A WOZ
+// file's CRC is recomputed so that only the track data is damaged.
+void flip_bit(Bytes& file, ImageFormat format, std::size_t position,
+              int bit = 0);
 
 // DOS text: bit 7 set on every character, '\n' stored as 0x8D.
 Bytes dos_text(std::string_view host_text);

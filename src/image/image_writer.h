@@ -1,0 +1,29 @@
+// Writes a whole disk, given as its 143,360 bytes in DOS logical order, as
+// a file of any of the image formats.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "dos33/disk_geometry.h"
+#include "image/image_format.h"
+
+namespace dfy {
+
+inline constexpr std::uint32_t nib_image_size = 232960;
+
+using DiskData = std::span<const std::uint8_t, image_size>;
+
+// The file's bytes for `disk` in `format`. `volume` goes into every
+// address field of the nibble formats and into the 2IMG header. The
+// bytes live in one static buffer that the next call reuses.
+std::span<const std::uint8_t> encode_image(DiskData disk, ImageFormat format,
+                                           std::uint8_t volume);
+
+// Writes encode_image's bytes to `out`; false when the write fails.
+bool write_image(std::FILE* out, DiskData disk, ImageFormat format,
+                 std::uint8_t volume);
+
+}  // namespace dfy

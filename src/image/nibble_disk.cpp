@@ -1,0 +1,250 @@
+// The nibble scan reads a track the way the disk controller does: bits
+// shift into a register that starts empty, and a nibble is complete when
+// its top bit is set. The stream wraps around: one turn is read and then
+// enough of the next for a sector that starts at the end of the first, so
+// fields that cross the track's end are found too.
+#include "image/nibble_disk.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "image/gcr.h"
+
+namespace dfy {
+namespace {
+
+constexpr std::uint8_t address_epilogue_first = field_epilogue[0];
+constexpr std::uint8_t address_epilogue_second = field_epilogue[1];
+
+// After an address field, the data prologue must start within this many
+// nibbles, or the sector has no data field.
+constexpr std::size_t data_search_window = 64;
+
+// Nibbles read past the end of the first turn: more than a whole sector
+// (address field, the data search window, data field and epilogue) of
+// ten-bit nibbles.
+constexpr std::uint32_t extra_scan_nibbles = 1024;
+
+// A turn of the longest track and the nibbles after it, each nibble at
+// least eight bits.
+constexpr std::size_t max_scan_nibbles =
+    max_track_bits / 8 + extra_scan_nibbles * 10 / 8;
+
+// Where a sector's data field lies on its track: the position (nibble or
+// bit) right after the data prologue's last nibble.
+struct SectorPlace {
+  std::uint32_t data_start;
+  bool readable;
+};
+
+constinit std::array<SectorPlace, std::size_t{track_count} * sectors_per_track>
+    places{};
+constinit NibbleTracks track_places{};
+constinit NibbleCoding coding_in_use = NibbleCoding::bytes;
+constinit std::span<const std::uint8_t> file_in_use{};
+constinit std::uint8_t* disk_in_use = nullptr;
+constinit std::array<bool, track_count> track_decoded{};
+
+// One scan: the nibbles read, and for each the position right after it.
+std::array<std::uint8_t, max_scan_nibbles> scan_nibbles;
+std::array<std::uint32_t, max_scan_nibbles> scan_next;
+
+bool bit_at(std::span<const std::uint8_t> file, const NibbleTrack& track,
+            std::uint32_t position) {
+  const std::uint8_t byte = file[track.offset + position / 8];
+  return ((byte >> (7 - position % 8)) & 1) != 0;
+}
+
+void set_bit(std::span<std::uint8_t> file, const NibbleTrack& track,
+             std::uint32_t position, bool value) {
+  std::uint8_t& byte = file[track.offset + position / 8];
+  const auto mask = static_cast<std::uint8_t>(0x80 >> (position % 8));
+  byte = value ? static_cast<std::uint8_t>(byte | mask)
+               : static_cast<std::uint8_t>(byte & ~mask);
+}
+
+// Reads a turn of the track and the nibbles after it into the scan;
+// returns the nibble count.
+std::size_t scan_track(std::span<const std::uint8_t> file,
+                       const NibbleTrack& track) {
+  std::size_t count = 0;
+  if (coding_in_use == NibbleCoding::bytes) {
+    const std::uint32_t total =
+        track.length + std::min(track.length, extra_scan_nibbles);
+    for (std::uint32_t k = 0; k < total; ++k) {
+      const std::uint32_t at = k % track.length;
+      scan_nibbles[count] = file[track.offset + at];
+      scan_next[count] = (at + 1) % track.length;
+      ++count;
+    }
+    return count;
+  }
+  // With the register empty, zero bits leave it empty; the first one bit
+  // and the seven after it are the nibble.
+  const std::uint32_t total =
+      track.length + std::min(track.length, extra_scan_nibbles * 10);
+  const std::uint8_t* bits = file.data() + track.offset;
+  std::uint32_t at = 0;  // the position of the next bit, wrapped
+  std::uint32_t k = 0;   // bits read
+  const auto next_bit = [&] {
+    const unsigned bit = (bits[at / 8] >> (7 - at % 8)) & 1;
+    if (++at == track.length) at = 0;
+    ++k;
+    return bit;
+  };
+  while (k < total) {
+    if (((bits[at / 8] >> (7 - at % 8)) & 1) == 0) {
+      next_bit();
+      continue;
+    }
+    if (total - k < 8) break;
+    unsigned nibble = 0;
+    if (at % 8 == 0 && at + 8 <= track.length) {
+      nibble = bits[at / 8];
+      at = at + 8 == track.length ? 0 : at + 8;
+      k += 8;
+    } else if (at + 8 <= track.length) {
+      const unsigned two = (unsigned{bits[at / 8]} << 8) | bits[at / 8 + 1];
+      nibble = (two >> (8 - at % 8)) & 0xFF;
+      at = at + 8 == track.length ? 0 : at + 8;
+      k += 8;
+    } else {
+      for (int b = 0; b < 8; ++b)
+        nibble = (nibble << 1) | next_bit();
+    }
+    scan_nibbles[count] = static_cast<std::uint8_t>(nibble);
+    scan_next[count] = at;
+    ++count;
+  }
+  return count;
+}
+
+bool prologue_at(std::size_t i, std::size_t count,
+                 const std::array<std::uint8_t, 3>& prologue) {
+  return i + prologue.size() <= count &&
+         std::equal(prologue.begin(), prologue.end(), &scan_nibbles[i]);
+}
+
+// Looks for the data field that follows the address field ending before
+// nibble `from`; decodes it into `out` and returns its place.
+SectorPlace find_data_field(std::size_t from, std::size_t count,
+                            SectorSpan out) {
+  const std::size_t end = std::min(count, from + data_search_window);
+  for (std::size_t j = from; j < end; ++j) {
+    if (prologue_at(j, count, address_prologue)) break;
+    if (!prologue_at(j, count, data_prologue)) continue;
+    const std::size_t first = j + data_prologue.size();
+    if (first + data_field_nibbles > count) break;
+    const std::span<const std::uint8_t, data_field_nibbles> field(
+        &scan_nibbles[first], data_field_nibbles);
+    return {scan_next[first - 1], decode_data_field(field, out)};
+  }
+  return {0, false};
+}
+
+void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
+                  std::uint8_t* disk) {
+  const std::size_t count = scan_track(file, track_places[track]);
+  constexpr std::size_t address_length =
+      address_prologue.size() + address_field_nibbles + 2;
+  for (std::size_t i = 0; i + address_length <= count; ++i) {
+    if (!prologue_at(i, count, address_prologue)) continue;
+    const std::size_t field = i + address_prologue.size();
+    AddressField address{};
+    if (!decode_address_field(
+            std::span<const std::uint8_t, address_field_nibbles>(
+                &scan_nibbles[field], address_field_nibbles),
+            address)) {
+      continue;
+    }
+    const std::size_t epilogue = field + address_field_nibbles;
+    if (scan_nibbles[epilogue] != address_epilogue_first ||
+        scan_nibbles[epilogue + 1] != address_epilogue_second ||
+        address.track != track || address.sector >= sectors_per_track) {
+      continue;
+    }
+    const std::uint8_t logical = logical_of_physical[address.sector];
+    SectorPlace& place =
+        places[std::size_t{track} * sectors_per_track + logical];
+    if (place.readable) continue;
+    // A field that fails is tried again when the scan meets it once more.
+    SectorBuffer data{};
+    const SectorPlace found =
+        find_data_field(epilogue + 2, count, SectorSpan(data));
+    if (!found.readable) continue;
+    place = found;
+    std::copy(data.begin(), data.end(),
+              disk + (std::size_t{track} * sectors_per_track + logical) *
+                         sector_size);
+  }
+}
+
+}  // namespace
+
+void open_nibble_disk(std::span<const std::uint8_t> file, NibbleCoding coding,
+                      const NibbleTracks& tracks,
+                      std::span<std::uint8_t, image_size> disk) {
+  coding_in_use = coding;
+  track_places = tracks;
+  file_in_use = file;
+  disk_in_use = disk.data();
+  places = {};
+  track_decoded = {};
+  std::fill(disk.begin(), disk.end(), 0);
+}
+
+void decode_nibble_track(std::uint16_t track) {
+  if (track_decoded[track]) return;
+  track_decoded[track] = true;
+  const std::uint32_t length = track_places[track].length;
+  const std::uint32_t longest =
+      coding_in_use == NibbleCoding::bits ? max_track_bits : max_track_bits / 8;
+  if (length > 0 && length <= longest) {
+    decode_track(file_in_use, track, disk_in_use);
+  }
+}
+
+bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector) {
+  decode_nibble_track(track);
+  return places[std::size_t{track} * sectors_per_track + sector].readable;
+}
+
+FileRange encode_nibble_sector(std::span<std::uint8_t> file,
+                               std::uint16_t track, std::uint16_t sector,
+                               ConstSectorSpan data) {
+  std::array<std::uint8_t, data_field_nibbles> nibbles{};
+  encode_data_field(data, nibbles);
+  const NibbleTrack& where = track_places[track];
+  std::uint32_t position =
+      places[std::size_t{track} * sectors_per_track + sector].data_start;
+  if (coding_in_use == NibbleCoding::bytes) {
+    for (const std::uint8_t nibble : nibbles) {
+      file[where.offset + position] = nibble;
+      position = (position + 1) % where.length;
+    }
+    return {where.offset, where.length};
+  }
+  // Each old nibble's bits, with the zero bits the controller skipped
+  // before it, take the new nibble: the zero bits stay, and its eight bits
+  // end where the old nibble ended.
+  for (const std::uint8_t nibble : nibbles) {
+    const std::uint32_t start = position;
+    std::uint32_t length = 0;
+    unsigned shift_register = 0;
+    while ((shift_register & 0x80) == 0) {
+      shift_register =
+          (shift_register << 1) | (bit_at(file, where, position) ? 1 : 0);
+      position = (position + 1) % where.length;
+      ++length;
+    }
+    std::uint32_t at = start;
+    for (std::uint32_t k = 0; k < length; ++k) {
+      const std::uint32_t from_end = length - 1 - k;
+      set_bit(file, where, at, from_end < 8 && ((nibble >> from_end) & 1) != 0);
+      at = (at + 1) % where.length;
+    }
+  }
+  return {where.offset, (where.length + 7) / 8};
+}
+
+}  // namespace dfy

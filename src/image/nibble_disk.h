@@ -1,0 +1,63 @@
+// Sectors of a nibble image (NIB or WOZ): each whole track's nibbles are
+// searched for DOS 3.3's address and data fields, the sectors found are
+// decoded into a DOS-order copy of the disk, and a sector written later is
+// re-encoded in place, in the same nibbles or bits of its data field. A
+// track is decoded the first time one of its sectors is asked for, so a
+// command pays only for the tracks it uses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "dos33/disk_geometry.h"
+
+namespace dfy {
+
+// How a track's nibbles are stored: one to a byte (NIB), or as the bits a
+// drive reads, first bit in the top bit of the first byte (WOZ).
+enum class NibbleCoding : std::uint8_t { bytes, bits };
+
+// Where one whole track lies in the file: its first byte and its length in
+// nibbles (bytes coding) or bits (bits coding); a length of 0 means the
+// file holds no such track.
+struct NibbleTrack {
+  std::uint32_t offset;
+  std::uint32_t length;
+};
+using NibbleTracks = std::array<NibbleTrack, track_count>;
+
+// Longest track stream read, in bits; a longer one counts as missing.
+inline constexpr std::uint32_t max_track_bits = std::uint32_t{1} << 19;
+
+// Starts on a nibble file whose tracks lie within `file`: `disk` (DOS
+// logical order) is cleared, and no track is decoded yet. Both spans must
+// stay valid while the disk is in use.
+void open_nibble_disk(std::span<const std::uint8_t> file, NibbleCoding coding,
+                      const NibbleTracks& tracks,
+                      std::span<std::uint8_t, image_size> disk);
+
+// Decodes the track's readable sectors into the disk, unless that was done
+// already, and remembers where each data field lies; the bytes of the
+// sectors that cannot be read stay zero.
+void decode_nibble_track(std::uint16_t track);
+
+// Whether the sector was found and its data checksum held (its track is
+// decoded first).
+bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector);
+
+// The bytes of the file that a sector write changed.
+struct FileRange {
+  std::uint32_t offset;
+  std::uint32_t length;
+};
+
+// Re-encodes a readable sector's data field in `file` (the opened file or
+// a copy of it) with new contents:
+// the same nibbles (bytes coding) or the same bits (bits coding), so the
+// track keeps its length. Returns the track's bytes, to be written out.
+FileRange encode_nibble_sector(std::span<std::uint8_t> file,
+                               std::uint16_t track, std::uint16_t sector,
+                               ConstSectorSpan data);
+
+}  // namespace dfy

@@ -1,0 +1,349 @@
+// Every command on every image format: the same run on a DOS-order disk
+// and on the same disk saved as ProDOS order, 2IMG, NIB, WOZ 1 and WOZ 2
+// gives the same output and host files, and leaves a file that is exactly
+// the disk the DOS-order run left, saved in the format again (data fields
+// rewritten in place, a WOZ file's CRC updated). Then damaged nibble
+// sectors, and the images that are refused.
+#include <string>
+#include <vector>
+
+#include "image/crc32.h"
+#include "support/dfy_test.h"
+
+namespace dfy::test {
+namespace {
+
+std::string text_of(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The test disk: a text file over three sectors, a binary file, a raw
+// shape table and a locked text file.
+struct TestDisk {
+  TestImage image;
+  PlacedFile readme;
+  PlacedFile code;
+};
+
+TestDisk test_disk() {
+  TestDisk d;
+  std::string readme;
+  for (int i = 0; i < 40; ++i)
+    readme += "LINE " + std::to_string(i) + " OF THE README FILE\n";
+  d.readme = d.image.add_file("README", 0x00, dos_text(readme));
+  Bytes code;
+  for (int i = 0; i < 300; ++i)
+    code.push_back(static_cast<std::uint8_t>(i * 7));
+  d.code = d.image.add_file("CODE", 0x04, binary_content(0x0803, code));
+  d.image.add_file("SHAPES", 0x08, Bytes(700, 0x5A));
+  d.image.add_file("KEPT", 0x80, dos_text("LOCKED\n"));
+  return d;
+}
+
+// The disk as the program's own writer saves it in `format`.
+Bytes saved_as(const Bytes& dos_order, ImageFormat format,
+               const std::filesystem::path& scratch) {
+  TestImage image;
+  image.bytes = dos_order;
+  image.save(scratch, format);
+  return read_file(scratch);
+}
+
+struct Step {
+  std::vector<std::string> args;  // "IMG" is the image, "@x" a host file
+  std::string stdin_data;
+};
+
+const std::vector<Step>& script() {
+  static const std::vector<Step> steps{
+      {{"dir", "IMG"}, ""},
+      {{"out", "IMG", "README"}, ""},
+      {{"out", "IMG", "CODE", "@code.bin"}, ""},
+      {{"out", "-r", "IMG", "SHAPES", "@shapes.raw"}, ""},
+      {{"out", "IMG", "MISSING"}, ""},
+      {{"in", "t", "IMG", "NOTES"}, "FIRST LINE\nSECOND LINE\n"},
+      {{"in", "b.300", "IMG", "BLOB", "@blob.src"}, ""},
+      {{"in", "-r", "t", "IMG", "SPARSE", "@sparse.src"}, ""},
+      {{"in", "t", "IMG", "LONG", "@long.src"}, ""},
+      {{"in", "t", "IMG", "NOTES"}, "AGAIN\n"},
+      {{"del", "IMG", "README"}, ""},
+      {{"del", "IMG", "README"}, ""},
+      {{"dir", "IMG"}, ""},
+      {{"out", "IMG", "NOTES"}, ""},
+      {{"out", "IMG", "BLOB", "@blob.out"}, ""},
+      {{"out", "-r", "IMG", "SPARSE", "@sparse.out"}, ""},
+      {{"out", "IMG", "LONG", "@long.out"}, ""},
+  };
+  return steps;
+}
+
+class ImageFormatTest : public DfyTest,
+                        public ::testing::WithParamInterface<ImageFormat> {
+ protected:
+  // Runs a step on `image`, host files named with `prefix`.
+  RunResult run_step(const Step& step, const std::string& image,
+                     const std::string& prefix) {
+    std::vector<std::string> args;
+    for (const std::string& a : step.args) {
+      if (a == "IMG") {
+        args.push_back(image);
+      } else if (a[0] == '@') {
+        args.push_back(prefix + a.substr(1));
+      } else {
+        args.push_back(a);
+      }
+    }
+    return run(args, with_stdin(step.stdin_data));
+  }
+
+  std::string image_name() const {
+    return std::string("f") + format_extension(GetParam());
+  }
+};
+
+TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
+  const ImageFormat format = GetParam();
+  const TestDisk disk = test_disk();
+  disk.image.save(path("d.dsk"));
+  disk.image.save(path(image_name()), format);
+  ASSERT_EQ(image_format_of(file(image_name()), image_name()), format);
+  Bytes blob;
+  for (int i = 0; i < 600; ++i)
+    blob.push_back(static_cast<std::uint8_t>(i ^ 0x3C));
+  Bytes sparse(256, 0);  // a hole, then a block with data
+  sparse.insert(sparse.end(), 100, 0x41);
+  for (const std::string prefix : {"d-", "f-"}) {
+    put(prefix + "blob.src", blob);
+    put(prefix + "sparse.src", sparse);
+    put(prefix + "long.src", Bytes(130 * 256, 'L'));  // two lists
+  }
+
+  for (const Step& step : script()) {
+    SCOPED_TRACE(command_line(step.args));
+    const RunResult want = run_step(step, "d.dsk", "d-");
+    const RunResult got = run_step(step, image_name(), "f-");
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.err, want.err);
+    for (const std::string& a : step.args) {
+      if (a[0] == '@') {
+        EXPECT_EQ(file("f-" + a.substr(1)), file("d-" + a.substr(1)));
+      }
+    }
+    const Bytes now = file(image_name());
+    EXPECT_EQ(decode_image(now, format), file("d.dsk"));
+    EXPECT_EQ(now, saved_as(file("d.dsk"), format, path("expected")));
+  }
+  // The script wrote to the disk and read back what it wrote.
+  EXPECT_NE(file("d.dsk"), disk.image.bytes);
+  EXPECT_EQ(text_of(file("f-blob.out")), text_of(blob));
+}
+
+TEST_P(ImageFormatTest, FailedWriteEndsTheRunAndChangesNothing) {
+  // Every write of the catalog lies past the first 4,096 bytes, in every
+  // format, and fails.
+  test_disk().image.save(path(image_name()), GetParam());
+  const Bytes before = file(image_name());
+  RunOptions limited;
+  limited.file_size_limit = 4096;
+  expect_run(run({"del", image_name(), "CODE"}, limited), 30, "",
+             image_name() + ": File too large\n");
+  EXPECT_EQ(file(image_name()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, ImageFormatTest,
+                         ::testing::ValuesIn(all_image_formats),
+                         [](const auto& info) {
+                           std::string name = format_name(info.param);
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+class DamagedSectorTest : public ImageFormatTest {
+ protected:
+  // Saves the disk in the format with one bit flipped in the middle of
+  // the data field of (track, sector); returns the file.
+  Bytes save_damaged(const TestImage& image, TrackSector ts) {
+    image.save(path(image_name()), GetParam());
+    Bytes bytes = file(image_name());
+    flip(bytes, ts);
+    put(image_name(), bytes);
+    return bytes;
+  }
+  void flip(Bytes& bytes, TrackSector ts) {
+    const ImageFormat format = GetParam();
+    const std::size_t field =
+        data_field_position(bytes, format, ts.track, ts.sector);
+    // 100 nibbles into the field: a byte for NIB, bits for WOZ.
+    flip_bit(bytes, format,
+             format == ImageFormat::nib ? field + 100 : field + 100 * 8 + 3, 3);
+  }
+  static std::string unreadable(TrackSector ts) {
+    return "Unreadable sector: track " + std::to_string(ts.track) +
+           ", sector " + std::to_string(ts.sector) + ".\n";
+  }
+};
+
+TEST_P(DamagedSectorTest, OnlyTheCommandThatNeedsTheSectorFails) {
+  TestDisk disk = test_disk();
+  const TrackSector data = disk.readme.data[1];
+  const Bytes damaged = save_damaged(disk.image, data);
+  disk.image.save(path("d.dsk"));
+  expect_run(run({"dir", image_name()}), 0, run({"dir", "d.dsk"}).out, "");
+  expect_run(run({"out", image_name(), "CODE", "f-code.bin"}), 0, "", "");
+  expect_run(run({"out", "d.dsk", "CODE", "d-code.bin"}), 0, "", "");
+  EXPECT_EQ(file("f-code.bin"), file("d-code.bin"));
+  // The first sector of README goes out before the second one fails.
+  const RunResult out = run({"out", image_name(), "README"});
+  EXPECT_EQ(out.status, 38);
+  EXPECT_EQ(out.err, unreadable(data));
+  EXPECT_EQ(out.out, run({"out", "d.dsk", "README"}).out.substr(0, 256));
+  EXPECT_EQ(file(image_name()), damaged);
+}
+
+TEST_P(DamagedSectorTest, DamagedCatalogSectorStopsDir) {
+  const TestImage image = test_disk().image;
+  save_damaged(image, {17, 15});
+  image.save(path("d.dsk"));
+  const std::string listing = run({"dir", "d.dsk"}).out;
+  const std::string header = listing.substr(0, listing.find("\n\n", 1) + 2);
+  ASSERT_EQ(header, "\nDisk Volume 254, Free Blocks: 481\n\n");
+  expect_run(run({"dir", image_name()}), 38, header,
+             "Unreadable sector: track 17, sector 15.\n");
+}
+
+TEST_P(DamagedSectorTest, NothingIsWrittenAfterTheFailure) {
+  // del marks the entry deleted, then cannot read the file's list: the
+  // VTOC is not written. The file is the damaged disk with the entry's
+  // first byte changed, and nothing else.
+  TestDisk disk = test_disk();
+  const TrackSector list = disk.readme.lists[0];
+  save_damaged(disk.image, list);
+  expect_run(run({"del", image_name(), "README"}), 38, "", unreadable(list));
+  TestImage expected = disk.image;
+  expected.bytes[disk.readme.entry_pos] = 0xFF;
+  Bytes want = saved_as(expected.bytes, GetParam(), path("expected"));
+  flip(want, list);
+  EXPECT_EQ(file(image_name()), want);
+
+  // in claims the damaged sector for its first data sector: nothing at
+  // all is written.
+  TestImage blank;
+  TestImage probe = blank;
+  probe.take_sector();  // the list sector comes first
+  const TrackSector first_data = probe.take_sector();
+  const Bytes before = save_damaged(blank, first_data);
+  expect_run(run({"in", "t", image_name(), "NEW"}, with_stdin("DATA\n")), 38,
+             "", unreadable(first_data));
+  EXPECT_EQ(file(image_name()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,
+                         ::testing::Values(ImageFormat::nib, ImageFormat::woz1,
+                                           ImageFormat::woz2),
+                         [](const auto& info) {
+                           return std::string(format_name(info.param));
+                         });
+
+using ImageFileTest = DfyTest;
+
+TEST_F(ImageFileTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
+  struct Case {
+    std::size_t field;
+    std::uint32_t value;
+  };
+  // Order 2 (nibbles), 3 (unknown), and data lengths one byte off.
+  for (const Case c : {Case{12, 2}, Case{12, 3}, Case{28, 143359},
+                       Case{28, 143361}, Case{28, 0}}) {
+    SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.value));
+    test_disk().image.save(path("x.2mg"), ImageFormat::two_img_dos);
+    Bytes bytes = file("x.2mg");
+    for (int i = 0; i < 4; ++i)
+      bytes[c.field + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+    put("x.2mg", bytes);
+    expect_run(run({"dir", "x.2mg"}), 27, "",
+               "Not an Apple DOS 3.3 .dsk image.\n");
+    expect_run(run({"del", "x.2mg", "CODE"}), 27, "",
+               "Not an Apple DOS 3.3 .dsk image.\n");
+    EXPECT_EQ(file("x.2mg"), bytes);
+  }
+}
+
+TEST_F(ImageFileTest, TwoImgDataLiesWhereTheHeaderSays) {
+  // The writer's 2IMG with 16 more bytes between header and data.
+  const auto spaced = [](Bytes bytes) {
+    bytes.insert(bytes.begin() + 64, 16, 0xEE);
+    bytes[24] = 80;
+    return bytes;
+  };
+  const TestDisk disk = test_disk();
+  for (const ImageFormat format :
+       {ImageFormat::two_img_dos, ImageFormat::two_img_prodos}) {
+    disk.image.save(path("x.2mg"), format);
+    put("x.2mg", spaced(file("x.2mg")));
+    disk.image.save(path("d.dsk"));
+    expect_run(run({"dir", "x.2mg"}), 0, run({"dir", "d.dsk"}).out, "");
+    expect_run(run({"del", "x.2mg", "CODE"}), 0, "", "");
+    expect_run(run({"del", "d.dsk", "CODE"}), 0, "", "");
+    EXPECT_EQ(file("x.2mg"),
+              spaced(saved_as(file("d.dsk"), format, path("expected"))));
+  }
+}
+
+TEST_F(ImageFileTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
+  for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
+    test_disk().image.save(path("x.woz"), format);
+    Bytes bytes = file("x.woz");
+    Bytes three_and_a_half = bytes;
+    three_and_a_half[12 + 8 + 1] = 2;  // INFO: a 3.5-inch disk
+    Bytes header_only(bytes.begin(), bytes.begin() + 12);
+    for (const Bytes& b : {three_and_a_half, header_only}) {
+      put("x.woz", b);
+      expect_run(run({"dir", "x.woz"}), 27, "",
+                 "Not an Apple DOS 3.3 .dsk image.\n");
+    }
+    // A track the track map does not hold cannot be read.
+    Bytes no_track_17 = bytes;
+    no_track_17[88 + 17 * 4] = 0xFF;
+    put("x.woz", no_track_17);
+    expect_run(run({"dir", "x.woz"}), 38, "",
+               "Unreadable sector: track 17, sector 0.\n");
+  }
+}
+
+TEST_F(ImageFileTest, WozCrcFollowsEveryWrite) {
+  for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
+    test_disk().image.save(path("x.woz"), format);
+    expect_run(run({"del", "x.woz", "CODE"}), 0, "", "");
+    const Bytes woz = file("x.woz");
+    const auto stored = static_cast<std::uint32_t>(
+        woz[8] | woz[9] << 8 | woz[10] << 16 | woz[11] << 24);
+    EXPECT_EQ(stored, crc32(std::span<const std::uint8_t>(woz).subspan(12)));
+  }
+}
+
+TEST_F(ImageFileTest, ProdosOrderFollowsTheNameInEitherCase) {
+  const TestImage image = test_disk().image;
+  image.save(path("d.dsk"));
+  const RunResult want = run({"dir", "d.dsk"});
+  image.save(path("UPPER.PO"), ImageFormat::prodos_order);
+  expect_run(run({"dir", "UPPER.PO"}), 0, want.out, "");
+  expect_run(run({"out", "UPPER.PO", "README"}), 0,
+             run({"out", "d.dsk", "README"}).out, "");
+  // The same bytes under another name are read in DOS order: the VTOC
+  // and the first catalog sector lie at the same place in both orders,
+  // the second catalog sector does not.
+  TestImage full = image;
+  for (int i = 0; i < 7; ++i)
+    full.add_entry("F" + std::to_string(i), 0x00, {0, 0}, 0);
+  full.save(path("d.dsk"));
+  full.save(path("UPPER.PO"), ImageFormat::prodos_order);
+  put("p.dsk", file("UPPER.PO"));
+  EXPECT_EQ(run({"dir", "UPPER.PO"}).out, run({"dir", "d.dsk"}).out);
+  EXPECT_NE(run({"dir", "p.dsk"}).out, run({"dir", "d.dsk"}).out);
+}
+
+}  // namespace
+}  // namespace dfy::test
