@@ -255,7 +255,8 @@ TEST_F(InTest, RefusalsComeInOrderAndChangeNothing) {
 TEST_F(InTest, FullCatalogIsReportedBeforeTheName) {
   TestImage image;
   for (int i = 0; i < 105; ++i) {
-    image.add_entry("F" + std::to_string(i), 0x00, {0, 0}, 0);
+    image.add_entry(std::string("F").append(std::to_string(i)), 0x00, {0, 0},
+                    0);
   }
   save(image);
   put("src", bytes_of("X"));

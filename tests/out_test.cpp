@@ -1,5 +1,6 @@
 // out: text, binary and raw extraction, the handler choice, the list walk
 // and its failures.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,8 +191,8 @@ TEST_F(OutTest, ShortImageReadsAsFFPastItsEnd) {
   save(image);
   expect_run(run({"out", "disk.dsk", "TEXT"}), 0, std::string(256, '\x7F'), "");
   expect_run(run({"out", "-r", "disk.dsk", "TEXT", "text.raw"}), 0, "", "");
-  Bytes raw(256, 0xFF);
-  raw.resize(122 * 256, 0);
+  Bytes raw(122 * 256, 0);
+  std::fill_n(raw.begin(), 256, 0xFF);
   EXPECT_EQ(file("text.raw"), raw);
   // Length 0xFFFF from the missing header: the sector's other 252 bytes.
   expect_run(run({"out", "disk.dsk", "CODE", "code.bin"}), 0, "", "");
