@@ -75,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   switch (in.op) {
     case dfy::fuzz::Op::dir:
       args.insert(args.end(), {"dir", image});
+      // dir closes standard output at its end, as the program's last
+      // act; each run here gets a stream of its own.
+      stdout = std::fopen("/dev/null", "w");
+      if (stdout == nullptr) std::abort();
       break;
     case dfy::fuzz::Op::out:
       args.insert(args.end(), {"out", image, in.name, dest});

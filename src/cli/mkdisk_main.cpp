@@ -34,7 +34,18 @@ unsigned parse_volume(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 ||
+                    std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(mkdisk_usage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("dfy-mkdisk " DFY_VERSION "\n", stdout);
+    return 0;
+  }
+  // Any other option word is refused rather than taken for an image name;
+  // an image whose name begins with '-' is given as ./-name.
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
     std::fputs(mkdisk_usage, stderr);
     return status_usage;
   }

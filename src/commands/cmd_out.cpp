@@ -1,5 +1,7 @@
 // out: copies one file to a host file or standard output, converting it by
 // its type unless raw mode is on.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "cli/fatal.h"
@@ -30,6 +32,21 @@ SectorHandler converter_for(std::uint16_t type_value) {
       return extract_binary;
     default:
       return nullptr;
+  }
+}
+
+// Opening the image itself as the destination would truncate it before a
+// byte is read: an existing destination that is the same file as the image
+// (same device and inode, whatever path or link names it) is refused.
+void refuse_image_as_destination() {
+  struct stat destination {};
+  struct stat image {};
+  if (stat(run_context.host_name, &destination) != 0) return;
+  if (fstat(fileno(run_context.image), &image) != 0) return;
+  if (destination.st_dev == image.st_dev &&
+      destination.st_ino == image.st_ino) {
+    fatal_exit(ExitStatus::out_dest_is_image,
+               "Destination is the disk image.\n");
   }
 }
 
@@ -73,6 +90,7 @@ void cmd_out() {
   }
   // Opened only now, so a run refused above leaves the destination alone.
   if (run_context.output == nullptr) {
+    refuse_image_as_destination();
     run_context.output =
         std::fopen(run_context.host_name, run_context.open_mode);
     if (run_context.output == nullptr) {
@@ -107,6 +125,10 @@ void cmd_out() {
     fatal_exit(ExitStatus::out_corrupted_list, "Corrupted sector list\n\n");
   }
 
+  close_output();
+}
+
+void close_output() {
   const char* name =
       run_context.output == stdout ? "stdout" : run_context.host_name;
   if (!close_stream(run_context.output)) {

@@ -19,6 +19,10 @@ void cmd_del();
 // out: copies a file to a host file or standard output.
 void cmd_out();
 
+// Closes the run's output stream. A write error or a failed close ends the
+// run with status 28 and the report for the destination, or for "stdout".
+void close_output();
+
 // in: copies a host file or standard input in as a new file.
 void cmd_in();
 
