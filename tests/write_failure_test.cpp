@@ -42,29 +42,30 @@ class WriteFailureTest : public DfyTest {
     strace_ = find_strace();
     if (strace_.empty()) GTEST_SKIP() << "strace is not installed";
     // Tracing can be forbidden (no ptrace in this sandbox).
-    const RunResult probe = run_program(
-        strace_.c_str(), dir, {"-o", "/dev/null", dfy_binary, "--version"});
+    const RunResult probe = traced({"-o", "/dev/null"}, {"--version"});
     if (probe.status != 0) {
       GTEST_SKIP() << "strace cannot trace here: " << probe.err;
     }
+  }
+
+  // Runs dfy under strace with the given strace options. The leak checker
+  // of a sanitized build cannot work under a tracer and is turned off.
+  RunResult traced(std::vector<std::string> options,
+                   const std::vector<std::string>& args) {
+    options.insert(options.end(),
+                   {"-E", "ASAN_OPTIONS=detect_leaks=0", dfy_binary});
+    options.insert(options.end(), args.begin(), args.end());
+    return run_program(strace_.c_str(), dir, options);
   }
 
   // Runs dfy under strace with every write(2) of the run from the n-th on
   // failing (and_after) or the n-th alone failing.
   RunResult run_failing(const std::vector<std::string>& args, int n,
                         bool and_after) {
-    std::vector<std::string> full{
-        "-f",
-        "-o",
-        "/dev/null",
-        "-e",
-        "trace=write",
-        "-e",
-        "inject=write:error=EIO:when=" + std::to_string(n) +
-            (and_after ? "+" : ""),
-        dfy_binary};
-    full.insert(full.end(), args.begin(), args.end());
-    return run_program(strace_.c_str(), dir, full);
+    return traced({"-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                   "inject=write:error=EIO:when=" + std::to_string(n) +
+                       (and_after ? "+" : "")},
+                  args);
   }
 
   // Runs dfy under strace without a failure and lists its writes to the
@@ -73,11 +74,8 @@ class WriteFailureTest : public DfyTest {
   std::vector<ImageWrite> image_writes(const std::vector<std::string>& args,
                                        const std::string& image,
                                        int& all_writes) {
-    std::vector<std::string> full{
-        "-f",      "-o", "trace.txt", "-e", "trace=openat,lseek,read,write",
-        dfy_binary};
-    full.insert(full.end(), args.begin(), args.end());
-    const RunResult clean = run_program(strace_.c_str(), dir, full);
+    const RunResult clean = traced(
+        {"-f", "-o", "trace.txt", "-e", "trace=openat,lseek,read,write"}, args);
     EXPECT_EQ(clean.status, 0) << clean.err;
     std::ifstream trace(path("trace.txt"));
     const std::regex call(R"(^\d+ +(openat|lseek|read|write)\((\S+?), (.*))");
