@@ -48,6 +48,7 @@ void check_binary_length(ImportMode mode, std::uint64_t length) {
 // A regular file tells its size up front: a binary source that is too long
 // is refused before anything is written.
 void check_known_length(ImportMode mode) {
+  if (mode != ImportMode::binary) return;
   struct stat source {};
   if (fstat(fileno(run_context.input), &source) == 0 &&
       S_ISREG(source.st_mode)) {
