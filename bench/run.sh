@@ -39,6 +39,15 @@ for i in $(seq 1 105); do
   "$dfy" in t catalog.dsk "F$i" small.txt
 done
 
+# An Applesoft listing of 27,392 bytes in 500 lines, as out lists one, for
+# in a to tokenise; a first import gives the sectors its program takes.
+for i in $(seq 10 10 5000); do
+  printf ' %u  FOR I = 1 TO %04u: PRINT "HELLO, DISK";I: NEXT \n' "$i" "$i"
+done >listing.bas
+cp blank.dsk listed.dsk
+"$dfy" in a listed.dsk PROG listing.bas
+listed_sectors=$("$dfy" dir listed.dsk | awk '$1 == "A" { print $2 + 0 }')
+
 # Bytes each command moves, for a host file of as many bytes to cat or cp,
 # and the sectors it reads or writes: every run reads the VTOC; dir reads
 # the 15 catalog sectors; out and del find BIG in the first catalog sector;
@@ -51,6 +60,7 @@ bytes[out]=$((data_sectors * 256));  sectors[out]=$((1 + 1 + 5 + data_sectors))
 bytes[out_raw]=$((5 * 122 * 256));   sectors[out_raw]=$((1 + 1 + 5 + 5 * 122))
 bytes[in]=$((data_sectors * 256));   sectors[in]=$((1 + 15 + 1 + data_sectors + 5 + 1 + 1))
 bytes[del]=$((21 * 256 + 1));        sectors[del]=$((1 + 1 + 15 + 1 + 5 + 1))
+bytes[in_a]=$(wc -c <listing.bas);   sectors[in_a]=$((1 + 15 + 1 + listed_sectors + 1 + 1))
 for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done
 
 declare -A cmd prep base base_prep
@@ -64,12 +74,14 @@ cmd[in]="$dfy in t work.dsk BIG big.txt";     prep[in]="cp blank.dsk work.dsk"
 base[in]="cp same.in copy";                    base_prep[in]="rm -f copy"
 cmd[del]="$dfy del work.dsk BIG";             prep[del]="cp full.dsk work.dsk"
 base[del]="cp same.del copy";                  base_prep[del]="rm -f copy"
+cmd[in_a]="$dfy in a work.dsk PROG listing.bas"; prep[in_a]="cp blank.dsk work.dsk"
+base[in_a]="cp same.in_a copy";                base_prep[in_a]="rm -f copy"
 
 # System calls of a run that does nothing but start and print its usage.
 strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
-order=(dir out out_raw in del)
+order=(dir out out_raw in del in_a)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "cat/cp ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do

@@ -4,6 +4,7 @@
 // closed and the run context as a fresh run finds it.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "cli/fatal.h"
 #include "cli/front_end.h"
 #include "cli/run_context.h"
+#include "dos33/disk_geometry.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -44,12 +46,128 @@ bool is_fresh(const dfy::RunContext& rc) {
     }
     return true;
   };
+  if (!zero(rc.new_name)) return false;
   return rc.image == nullptr && rc.image_name == nullptr &&
          rc.input == nullptr && rc.output == nullptr &&
          rc.host_name == nullptr && rc.open_mode == nullptr &&
          zero(rc.target_name) && zero(rc.entry) && zero(rc.vtoc) &&
          rc.first_call == 0 && rc.raw == 0 && rc.file_type == 0 &&
          rc.base_address == 0 && rc.sectors_allocated == 0 && rc.entry_pos == 0;
+}
+
+// The new name of ren: the first 40 source bytes, NUL read as 'A' since an
+// argument cannot hold one.
+std::string new_name(const std::vector<std::uint8_t>& source) {
+  std::string name;
+  for (std::size_t i = 0; i < source.size() && i < 40; ++i) {
+    name.push_back(source[i] == 0 ? 'A' : static_cast<char>(source[i]));
+  }
+  return name;
+}
+
+// What check prints, seen as it is written: its size, its newlines and
+// its last bytes. A damaged disk can make a report of millions of lines,
+// so nothing more is kept and nothing goes to a file.
+struct ReportSink {
+  std::uint64_t bytes = 0;
+  std::uint64_t newlines = 0;
+  std::string tail;  // the last bytes, enough for the summary line
+};
+
+ssize_t sink_write(void* cookie, const char* data, std::size_t size) {
+  auto& sink = *static_cast<ReportSink*>(cookie);
+  sink.bytes += size;
+  for (std::size_t i = 0; i < size; ++i)
+    sink.newlines += data[i] == '\n' ? 1 : 0;
+  constexpr std::size_t keep = 96;
+  sink.tail.append(data + (size > keep ? size - keep : 0),
+                   size > keep ? keep : size);
+  if (sink.tail.size() > keep) sink.tail.erase(0, sink.tail.size() - keep);
+  return static_cast<ssize_t>(size);
+}
+
+// Standard output goes to the sink while check runs (the C library lets a
+// program put another stream in stdout's place).
+struct StdoutToSink {
+  std::FILE* saved = nullptr;
+  std::FILE* stream = nullptr;
+
+  void begin(ReportSink& sink) {
+    std::fflush(stdout);
+    stream = fopencookie(
+        &sink, "w",
+        cookie_io_functions_t{nullptr, sink_write, nullptr, nullptr});
+    if (stream == nullptr) std::abort();
+    saved = stdout;
+    stdout = stream;
+  }
+  void end() {
+    if (stream == nullptr) return;
+    std::fclose(stream);
+    stdout = saved;
+    stream = nullptr;
+  }
+};
+
+// The most finding lines that check may print for an image. A sector of
+// zeros holds no entry and no pair and ends any chain it is on, so with K
+// sectors that are not all zero (those past the end of a short image read
+// as 0xFF) a chain visits at most K + 1 sectors, the catalog holds at most
+// 7K live files and a file at most 122K pairs. Each file has at most three
+// lines besides its pairs outside the disk; each sector has one line per
+// claim after its first and at most one more.
+std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < dfy::walk_limit; ++i) {
+    const std::size_t begin = i * dfy::sector_size;
+    bool zero = begin + dfy::sector_size <= image.size();
+    for (std::size_t b = begin; zero && b < begin + dfy::sector_size; ++b)
+      zero = image[b] == 0;
+    if (!zero) ++k;
+  }
+  const std::uint64_t files = 7 * k;
+  const std::uint64_t pairs = 122 * k;
+  const std::uint64_t claims = 1 + (k + 1) + files * (k + 1 + pairs);
+  return 1 + files * (3 + pairs) + claims + dfy::walk_limit;
+}
+
+// A line is at most a sector and two quoted 30-character names long.
+constexpr std::uint64_t longest_check_line = 128;
+
+// The number of findings a summary line states, or -1 for any other text.
+long long summary_count(const std::string& line) {
+  if (line == "No problems found.\n") return 0;
+  if (line == "1 problem found.\n") return 1;
+  const std::size_t digits = line.find(' ');
+  if (digits == std::string::npos || digits == 0 || digits > 12) return -1;
+  const long long n = std::stoll(line.substr(0, digits));
+  return n >= 2 && line == std::to_string(n) + " problems found.\n" ? n : -1;
+}
+
+// check's report: finding lines, then a summary that counts them; status 0
+// with none, 37 with some, and a report no longer than the bound. A name
+// may hold newlines, so a finding has at least one.
+void expect_sound_report(const ReportSink& sink, int status,
+                         const std::vector<std::uint8_t>& image) {
+  if (status == static_cast<int>(dfy::ExitStatus::not_dos33_image)) {
+    if (sink.bytes != 0) std::abort();
+    return;
+  }
+  const std::string& tail = sink.tail;
+  if (tail.empty() || tail.back() != '\n') std::abort();
+  const std::size_t before = tail.rfind('\n', tail.size() - 2);
+  if (before == std::string::npos && sink.bytes != tail.size()) std::abort();
+  const std::size_t summary_start =
+      before == std::string::npos ? 0 : before + 1;
+  const long long findings = summary_count(tail.substr(summary_start));
+  if (findings < 0) std::abort();
+  const auto n = static_cast<std::uint64_t>(findings);
+  const int expected_status =
+      n == 0 ? 0 : static_cast<int>(dfy::ExitStatus::check_found_problems);
+  if (status != expected_status) std::abort();
+  if (n > check_line_bound(image)) std::abort();
+  if (sink.newlines < n + 1) std::abort();
+  if (sink.bytes > (n + 1) * longest_check_line) std::abort();
 }
 
 }  // namespace
@@ -75,10 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   switch (in.op) {
     case dfy::fuzz::Op::dir:
       args.insert(args.end(), {"dir", image});
-      // dir closes standard output at its end, as the program's last
-      // act; each run here gets a stream of its own.
-      stdout = std::fopen("/dev/null", "w");
-      if (stdout == nullptr) std::abort();
       break;
     case dfy::fuzz::Op::out:
       args.insert(args.end(), {"out", image, in.name, dest});
@@ -95,14 +209,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case dfy::fuzz::Op::in_raw:
       args.insert(args.end(), {"in", "-r", in.type, image, in.name, source});
       break;
+    case dfy::fuzz::Op::lock:
+      args.insert(args.end(), {"lock", image, in.name});
+      break;
+    case dfy::fuzz::Op::unlock:
+      args.insert(args.end(), {"unlock", image, in.name});
+      break;
+    case dfy::fuzz::Op::ren:
+      args.insert(args.end(), {"ren", image, in.name, new_name(in.source)});
+      break;
+    case dfy::fuzz::Op::dir_json:
+      args.insert(args.end(), {"dir", "-j", image});
+      break;
+    case dfy::fuzz::Op::check:
+      args.insert(args.end(), {"check", image});
+      break;
   }
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  ReportSink report;
+  StdoutToSink capture;
+  // dir closes standard output, whether it succeeds or fails: it gets a
+  // stream of its own, and the process's stream is put back after it.
+  std::FILE* const process_stdout = stdout;
+  if (in.op == dfy::fuzz::Op::check) capture.begin(report);
+  if (in.op == dfy::fuzz::Op::dir) {
+    stdout = std::fopen("/dev/null", "w");
+    if (stdout == nullptr) std::abort();
+  }
+  int status = 0;
   try {
-    dfy::run_command_line(static_cast<int>(args.size()), argv.data());
+    status = dfy::run_command_line(static_cast<int>(args.size()), argv.data());
     // A successful run has closed every stream it opened.
     if (dfy::run_context.image != nullptr ||
         dfy::run_context.input != nullptr ||
@@ -110,8 +250,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::abort();
     }
     dfy::run_context = dfy::RunContext{};
-  } catch (const FatalExit&) {
+  } catch (const FatalExit& e) {
     if (!is_fresh(dfy::run_context)) std::abort();
+    status = static_cast<int>(e.code);
   }
+  // dir -j leaves standard output open; a failed write there must not
+  // mark the next run's output as failed.
+  capture.end();
+  stdout = process_stdout;
+  std::clearerr(stdout);
+  if (in.op == dfy::fuzz::Op::check)
+    expect_sound_report(report, status, in.image);
   return 0;
 }

@@ -27,8 +27,13 @@ enum class Op : std::uint8_t {
   del,
   in,      // the type argument from the input, source from a file
   in_raw,  // -r, the type argument from the input
+  lock,
+  unlock,
+  ren,       // the new name is the source, at most 40 bytes of it
+  dir_json,  // dir -j
+  check,     // the report goes to a counting stream, its size is bounded
 };
-inline constexpr std::uint8_t op_count = 6;
+inline constexpr std::uint8_t op_count = 11;
 
 struct Input {
   Op op = Op::dir;

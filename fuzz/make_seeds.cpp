@@ -81,6 +81,17 @@ int main(int argc, char** argv) {
       {Op::in, "BIN", "b.300", Bytes(300, 0x60)},
       {Op::in_raw, "SPARSE", "t", Bytes(600, 0)},
       {Op::in_raw, "RAW", "s", {1, 2, 3}},
+      {Op::lock, "HELLO", "", {}},
+      {Op::unlock, "CODE", "", {}},
+      {Op::ren, "HELLO", "", dfy::test::bytes_of("GREETING")},
+      {Op::ren, "CODE", "", dfy::test::bytes_of("NEW")},
+      {Op::ren, "PROG", "", dfy::test::bytes_of("INT")},
+      {Op::ren, "INT", "", dfy::test::bytes_of("A,B")},
+      {Op::dir_json, "", "", {}},
+      {Op::in, "LIST", "a",
+       dfy::test::bytes_of("20 end\r\n10 ?\"HI\":REM X\n30 DATA 1, A TO\n"
+                           "1 0 X=ATN(1)\n20\n")},
+      {Op::check, "", "", {}},
   };
   int n = 0;
   for (const TestImage& image : images) {

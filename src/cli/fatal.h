@@ -20,10 +20,10 @@ enum class ExitStatus : int {
   in_raw_only_type = 11,      // in: type other than t or b without -r
   in_stdin_binary = 12,       // in: binary or raw input from stdin
   in_open_failed = 13,        // in: source cannot be opened
-  in_file_exists = 14,        // in: a live entry already has the name
+  in_file_exists = 14,        // in, ren: a live entry already has the name
   in_catalog_full = 15,       // in: no free catalog slot
-  in_bad_first_char = 16,     // in: name starts below 'A'
-  in_comma_in_name = 17,      // in: name holds a comma
+  in_bad_first_char = 16,     // in, ren: name starts below 'A'
+  in_comma_in_name = 17,      // in, ren: name holds a comma
   dir_usage = 18,             // dir: wrong argument count
   out_usage = 19,             // out: wrong argument count
   in_usage = 20,              // in: wrong argument count
@@ -34,7 +34,7 @@ enum class ExitStatus : int {
   no_command = 25,            // missing or unknown command word
   image_open_failed = 26,     // image cannot be opened or positioned
   not_dos33_image = 27,       // VTOC signature bytes differ
-  out_write_failed = 28,      // out, dir: output write or close failed
+  out_write_failed = 28,      // out, dir, dir -j: output write or close failed
   in_read_failed = 29,        // in: source read error
   image_write_failed = 30,    // a write to the image or its close failed
   out_dest_is_image = 31,     // out: the destination is the image itself

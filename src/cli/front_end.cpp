@@ -17,21 +17,25 @@
 namespace dfy {
 namespace {
 
-enum class CommandWord { dir, out, in, del };
+enum class CommandWord { dir, out, in, del, lock, unlock, ren, check };
 
 struct CommandRow {
   std::string_view word;
   CommandWord command;
   void (*routine)();
-  bool for_update;  // del and in write the image
+  bool for_update;  // the commands that write the image
 };
 
 // Compared in this order, exactly and case-sensitively.
-constexpr std::array<CommandRow, 4> command_table{{
+constexpr std::array<CommandRow, 8> command_table{{
     {"dir", CommandWord::dir, cmd_dir, false},
     {"out", CommandWord::out, cmd_out, false},
     {"in", CommandWord::in, cmd_in, true},
     {"del", CommandWord::del, cmd_del, true},
+    {"lock", CommandWord::lock, cmd_lock, true},
+    {"unlock", CommandWord::unlock, cmd_unlock, true},
+    {"ren", CommandWord::ren, cmd_ren, true},
+    {"check", CommandWord::check, cmd_check, false},
 }};
 
 constexpr std::uint16_t default_base_address = 0x2000;
@@ -98,14 +102,18 @@ void open_image(const char* name, bool for_update) {
   }
 }
 
-void prepare_target_name(const char* text) {
+void prepare_apple_name(const char* text, AppleName& name) {
   std::size_t i = 0;
   for (; i < apple_name_length && text[i] != '\0'; ++i) {
-    run_context.target_name[i] =
+    name[i] =
         static_cast<std::uint8_t>(static_cast<unsigned char>(text[i]) & 0x7F);
   }
   for (; i < apple_name_length; ++i)
-    run_context.target_name[i] = ' ';
+    name[i] = ' ';
+}
+
+void prepare_target_name(const char* text) {
+  prepare_apple_name(text, run_context.target_name);
 }
 
 void validate_vtoc() {
@@ -142,9 +150,16 @@ int run_command_line(int argc, char** argv) {
 
   const CommandRow* row = find_command(argc >= 2 ? argv[1] : "");
   if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
+  void (*routine)() = row->routine;
 
   switch (row->command) {
     case CommandWord::dir:
+      // "-j" counts only as the first of two arguments after "dir".
+      if (argc == 4 && std::strcmp(argv[2], "-j") == 0) {
+        routine = cmd_dir_json;
+        image_name = argv[3];
+        break;
+      }
       if (argc != 3) fatal_exit(ExitStatus::dir_usage, usage_text);
       image_name = argv[2];
       run_context.output = stdout;
@@ -185,13 +200,33 @@ int run_command_line(int argc, char** argv) {
       image_name = argv[2];
       apple_name = argv[3];
       break;
+    case CommandWord::lock:
+      if (argc != 4) fatal_exit(ExitStatus::command_usage, lock_usage);
+      image_name = argv[2];
+      apple_name = argv[3];
+      break;
+    case CommandWord::unlock:
+      if (argc != 4) fatal_exit(ExitStatus::command_usage, unlock_usage);
+      image_name = argv[2];
+      apple_name = argv[3];
+      break;
+    case CommandWord::ren:
+      if (argc != 5) fatal_exit(ExitStatus::command_usage, ren_usage);
+      image_name = argv[2];
+      apple_name = argv[3];
+      prepare_apple_name(argv[4], run_context.new_name);
+      break;
+    case CommandWord::check:
+      if (argc != 3) fatal_exit(ExitStatus::command_usage, check_usage_text);
+      image_name = argv[2];
+      break;
   }
 
   run_context.image_name = image_name;
   open_image(image_name, row->for_update);
   prepare_target_name(apple_name);
   validate_vtoc();
-  row->routine();
+  routine();
 
   // A write to the image that never reached it must not pass for success.
   if (!close_stream(run_context.image) && row->for_update) {

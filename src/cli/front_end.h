@@ -2,6 +2,8 @@
 // dispatch to one command.
 #pragma once
 
+#include "dos33/catalog.h"
+
 namespace dfy {
 
 // Runs one command line and returns the exit status of a successful run;
@@ -16,7 +18,11 @@ void parse_type_argument(const char* text);
 // probes it with a seek to track 0 sector 0. Ends the run with status 26.
 void open_image(const char* name, bool for_update);
 
-// Builds target_name: the first 30 characters, bit 7 cleared, space padded.
+// Builds an Apple name from an argument: the first 30 characters, bit 7
+// cleared, space padded.
+void prepare_apple_name(const char* text, AppleName& name);
+
+// Builds target_name from the Apple file name argument.
 void prepare_target_name(const char* text);
 
 // Reads the VTOC into the run context and checks its six signature bytes.

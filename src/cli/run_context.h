@@ -30,6 +30,8 @@ struct RunContext {
   const char* open_mode;
   // The Apple file name argument, 30 characters, space padded.
   AppleName target_name;
+  // The new name argument of `ren`, built as target_name is.
+  AppleName new_name;
   // The entry found by match_name, or the one cmd_in builds.
   CatalogEntry entry;
   // Track 17 sector 0, signature checked; allocations change this copy.

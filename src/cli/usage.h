@@ -1,4 +1,5 @@
-// The usage message printed by every argument-count failure.
+// The usage messages of the argument-count failures: the full text for the
+// first four commands, one line of its own for each later one.
 #pragma once
 
 namespace dfy {
@@ -23,5 +24,15 @@ inline constexpr const char* usage_text =
     "\n"
     "\tQuotes may be used around names with spaces, use \\\"\n"
     "\tto include a quote in the name.\n";
+
+inline constexpr const char* lock_usage =
+    "usage: dfy lock <dsk_image> <dfy_name>\n";
+inline constexpr const char* unlock_usage =
+    "usage: dfy unlock <dsk_image> <dfy_name>\n";
+inline constexpr const char* ren_usage =
+    "usage: dfy ren <dsk_image> <old_name> <new_name>\n";
+// The usage line of check, printed alone on a wrong argument count.
+inline constexpr const char* check_usage_text =
+    "usage: dfy check <dsk_image>\n";
 
 }  // namespace dfy

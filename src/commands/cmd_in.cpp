@@ -14,10 +14,12 @@
 #include "cli/fatal.h"
 #include "cli/run_context.h"
 #include "commands/commands.h"
+#include "commands/file_names.h"
 #include "convert/fill_sector.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
+#include "tokenise/applesoft_tokeniser.h"
 
 namespace dfy {
 namespace {
@@ -56,8 +58,20 @@ void check_known_length(ImportMode mode) {
   }
 }
 
+// The BASIC dialect whose listings are stored as programs of the run's
+// type, or nullptr for a type that holds no program.
+const ListingDialect* listing_dialect() {
+  switch (static_cast<FileType>(run_context.file_type)) {
+    case FileType::applesoft:
+      return &applesoft_dialect;
+    default:
+      return nullptr;
+  }
+}
+
 ImportMode choose_mode() {
   if (run_context.raw != 0) return ImportMode::raw;
+  if (listing_dialect() != nullptr) return ImportMode::program;
   switch (static_cast<FileType>(run_context.file_type)) {
     case FileType::text:
       return ImportMode::text;
@@ -71,7 +85,8 @@ ImportMode choose_mode() {
 
 void open_source(ImportMode mode) {
   run_context.open_mode = mode == ImportMode::text ? "r" : "rb";
-  if (mode != ImportMode::text && run_context.input != nullptr) {
+  if (mode != ImportMode::text && mode != ImportMode::program &&
+      run_context.input != nullptr) {
     fatal_exit(ExitStatus::in_stdin_binary,
                "stdin not allowed for binary input.\n");
   }
@@ -85,23 +100,20 @@ void open_source(ImportMode mode) {
   }
 }
 
+// A listing is read and tokenised whole before anything is written, so a
+// listing refused or cut short by a read error leaves the image as it was.
+void tokenise_listing() {
+  read_listing(*listing_dialect(), run_context.input, source_name());
+  check_source_read();
+  run_context.fill_state.program = lay_out_listing(*listing_dialect());
+}
+
 void check_new_name() {
-  if (walk_catalog(match_name) != 0) {
-    fatal_exit(ExitStatus::in_file_exists, "File exists.\n");
-  }
+  refuse_taken_name();
   if (walk_catalog(find_free_slot) == 0) {
     fatal_exit(ExitStatus::in_catalog_full, "No space in directory.\n");
   }
-  if (run_context.target_name[0] < 'A') {
-    fatal_exit(ExitStatus::in_bad_first_char,
-               "Bad first filename character, must be >= 'A'.\n");
-  }
-  for (const std::uint8_t c : run_context.target_name) {
-    if (c == ',') {
-      fatal_exit(ExitStatus::in_comma_in_name,
-                 "Filename must not contain a comma.\n");
-    }
-  }
+  refuse_bad_name(run_context.target_name);
 }
 
 TrackSector claim_sector() {
@@ -173,6 +185,7 @@ void cmd_in() {
   open_source(mode);
   check_new_name();
   check_known_length(mode);
+  if (mode == ImportMode::program) tokenise_listing();
 
   CatalogEntry& entry = run_context.entry;
   for (std::size_t i = 0; i < apple_name_length; ++i) {

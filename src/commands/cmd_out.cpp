@@ -131,7 +131,11 @@ void cmd_out() {
 void close_output() {
   const char* name =
       run_context.output == stdout ? "stdout" : run_context.host_name;
-  if (!close_stream(run_context.output)) {
+  refuse_failed_output(!close_stream(run_context.output), name);
+}
+
+void refuse_failed_output(bool failed, const char* name) {
+  if (failed) {
     report_file_error(name);
     fatal_exit(ExitStatus::out_write_failed, "");
   }

@@ -15,7 +15,12 @@ namespace {
 constexpr std::uint8_t host_newline = 0x0A;
 constexpr std::uint8_t dos_return = 0x0D;
 
-int read_source() {
+int read_source(ImportMode mode) {
+  if (mode == ImportMode::program) {
+    FillState& state = run_context.fill_state;
+    if (state.program_taken == state.program.size()) return EOF;
+    return state.program[state.program_taken++];
+  }
   return getc_unlocked(run_context.input);
 }
 
@@ -27,7 +32,8 @@ bool fill_sector(ImportMode mode) {
   if (run_context.first_call == 0) {
     run_context.first_call = 1;
     state.byte_count = 0;
-    state.lookahead = read_source();
+    state.program_taken = 0;
+    state.lookahead = read_source(mode);
     if (mode == ImportMode::binary) {
       write_image_byte(static_cast<std::uint8_t>(run_context.base_address));
       write_image_byte(
@@ -47,7 +53,7 @@ bool fill_sector(ImportMode mode) {
       byte |= 0x80;
     }
     write_image_byte(byte);
-    state.lookahead = read_source();
+    state.lookahead = read_source(mode);
     ++state.byte_count;
   }
   for (; k < sector_size; ++k)

@@ -1,0 +1,263 @@
+// check: reads the VTOC, the catalog chain and every live file's
+// track/sector lists, gives each sector its owners, and reports every
+// inconsistency it finds on standard output. Nothing is written.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "cli/fatal.h"
+#include "cli/run_context.h"
+#include "commands/check_owners.h"
+#include "commands/check_read.h"
+#include "commands/commands.h"
+#include "dos33/ts_list.h"
+#include "dos33/vtoc.h"
+
+namespace dfy {
+namespace {
+
+// How a chain (the catalog chain, or one file's list chain) stopped.
+enum class ChainEnd : std::uint8_t {
+  zero_link,     // a 0/0 link: the chain ends as it should
+  outside_disk,  // a link outside tracks 0-34, sectors 0-15
+  loops,         // a link back to a sector the chain already visited
+  unread,        // a sector of the chain could not be read
+};
+
+// The type codes whose first data sector starts with a length, and the
+// size of the header that holds it.
+struct LengthHeader {
+  FileType type;
+  std::uint8_t length_offset;
+  std::uint8_t header_size;
+};
+constexpr std::array<LengthHeader, 3> length_headers{{
+    {FileType::applesoft, 0, 2},
+    {FileType::integer_basic, 0, 2},
+    {FileType::binary, 2, 4},
+}};
+
+constinit OwnerTable owners{};
+constinit std::uint64_t finding_count = 0;
+// Sectors visited by the chain being followed.
+constinit std::array<bool, walk_limit> visited{};
+// The data pairs outside the disk of the file being examined, in list
+// order. A chain holds each list sector once, so a file has at most
+// 560 x 122 pairs.
+constinit std::array<TrackSector, std::size_t{walk_limit} * pairs_per_list>
+    outside_pairs{};
+
+void print_name(const CatalogEntry& entry) {
+  std::size_t end = apple_name_length;
+  while (end > 0 && (entry.name[end - 1] & 0x7F) == ' ')
+    --end;
+  std::putchar('"');
+  for (std::size_t i = 0; i < end; ++i)
+    std::putchar(entry.name[i] & 0x7F);
+  std::putchar('"');
+}
+
+void print_owner(SectorOwner owner) {
+  switch (owner.kind) {
+    case OwnerKind::vtoc:
+      std::printf("the VTOC");
+      break;
+    case OwnerKind::catalog:
+      std::printf("the catalog");
+      break;
+    case OwnerKind::file:
+      print_name(owners.files[owner.file]);
+      break;
+    case OwnerKind::none:
+      break;
+  }
+}
+
+// Counts a finding about a file and starts its line with the name.
+void begin_file_finding(const CatalogEntry& entry) {
+  ++finding_count;
+  print_name(entry);
+  std::printf(": ");
+}
+
+void begin_sector_finding(TrackSector ts) {
+  ++finding_count;
+  std::printf("track %u sector %u: ", unsigned{ts.track}, unsigned{ts.sector});
+}
+
+void examine_catalog() {
+  visited.fill(false);
+  TrackSector link{run_context.vtoc.catalog_track,
+                   run_context.vtoc.catalog_sector};
+  for (;;) {
+    if (is_none(link)) return;
+    if (outside_disk(link)) {
+      ++finding_count;
+      std::printf("catalog: link to track %u sector %u is outside the disk\n",
+                  unsigned{link.track}, unsigned{link.sector});
+      return;
+    }
+    const std::uint16_t i = sector_index(link);
+    if (visited[i]) {
+      ++finding_count;
+      std::printf("catalog: chain does not end\n");
+      return;
+    }
+    visited[i] = true;
+    claim_for_catalog(owners, link);
+    CatalogSector sector;
+    if (!read_sector_for_check(link, sector_bytes(sector))) return;
+    for (const CatalogEntry& entry : sector.entries) {
+      if (!entry_is_free_slot(entry)) add_owner_file(owners, entry);
+    }
+    link = sector.next;
+  }
+}
+
+// The length stored at the start of the file's first data sector needs
+// more data sectors than the file has.
+void check_stored_length(const CatalogEntry& entry, TrackSector first_data,
+                         std::uint32_t data_count) {
+  const auto code = static_cast<std::uint8_t>(entry.type & type_code_mask);
+  for (const LengthHeader& row : length_headers) {
+    if (static_cast<std::uint8_t>(row.type) != code) continue;
+    SectorBuffer data;
+    if (!read_sector_for_check(first_data, data)) return;
+    const std::uint16_t length = get_u16le(
+        std::span<const std::uint8_t, 2>(data.data() + row.length_offset, 2));
+    if (std::uint32_t{length} + row.header_size >
+        data_count * std::uint32_t{sector_size}) {
+      begin_file_finding(entry);
+      std::printf("length %u needs more than its %u data sectors\n",
+                  unsigned{length}, unsigned{data_count});
+    }
+    return;
+  }
+}
+
+void examine_file(std::uint16_t file) {
+  const CatalogEntry& entry = owners.files[file];
+  visited.fill(false);
+  std::size_t outside_count = 0;
+  std::uint32_t list_count = 0;
+  std::uint32_t data_count = 0;
+  TrackSector first_data{0, 0};
+  TrackSector link{entry.list_track, entry.list_sector};
+  ChainEnd end = ChainEnd::zero_link;
+  for (;;) {
+    if (is_none(link)) break;
+    if (outside_disk(link)) {
+      end = ChainEnd::outside_disk;
+      break;
+    }
+    const std::uint16_t i = sector_index(link);
+    if (visited[i]) {
+      end = ChainEnd::loops;
+      break;
+    }
+    visited[i] = true;
+    claim_for_file(owners, file, link);
+    ++list_count;
+    TrackSectorList list;
+    if (!read_sector_for_check(link, sector_bytes(list))) {
+      end = ChainEnd::unread;
+      break;
+    }
+    for (TrackSector pair : list.pairs) {
+      if (is_none(pair)) continue;
+      if (data_count++ == 0) first_data = pair;
+      if (outside_disk(pair)) {
+        outside_pairs[outside_count++] = pair;
+      } else {
+        claim_for_file(owners, file, pair);
+      }
+    }
+    link = list.next;
+  }
+
+  if (end == ChainEnd::outside_disk) {
+    begin_file_finding(entry);
+    std::printf("list link to track %u sector %u is outside the disk\n",
+                unsigned{link.track}, unsigned{link.sector});
+  }
+  for (std::size_t p = 0; p < outside_count; ++p) {
+    begin_file_finding(entry);
+    std::printf("data pair track %u sector %u is outside the disk\n",
+                unsigned{outside_pairs[p].track},
+                unsigned{outside_pairs[p].sector});
+  }
+  if (end == ChainEnd::loops) {
+    begin_file_finding(entry);
+    std::printf("track/sector lists do not end\n");
+  }
+  if (end != ChainEnd::zero_link) return;
+  const std::uint16_t stated = get_u16le(entry.length);
+  const std::uint32_t counted = list_count + data_count;
+  if (stated != counted) {
+    begin_file_finding(entry);
+    std::printf("catalog says %u sectors, the file has %u\n", unsigned{stated},
+                unsigned{counted});
+  }
+  if (data_count != 0 && !outside_disk(first_data)) {
+    check_stored_length(entry, first_data, data_count);
+  }
+}
+
+void examine_sector(TrackSector ts) {
+  SectorOwner first{OwnerKind::none, 0};
+  for_each_owner(owners, ts, [&](SectorOwner owner, std::uint32_t times) {
+    if (first.kind == OwnerKind::none) {
+      first = owner;
+      --times;
+    }
+    for (; times > 0; --times) {
+      begin_sector_finding(ts);
+      std::printf("used by ");
+      print_owner(first);
+      std::printf(" and by ");
+      print_owner(owner);
+      std::printf("\n");
+    }
+  });
+  const bool marked_free =
+      sector_is_free(run_context.vtoc, ts.track, ts.sector);
+  if (first.kind != OwnerKind::none && marked_free) {
+    begin_sector_finding(ts);
+    std::printf("in use by ");
+    print_owner(first);
+    std::printf(" but marked free\n");
+  }
+  // Tracks 0-2 hold DOS itself on a bootable disk: in use, owned by no
+  // file.
+  if (first.kind == OwnerKind::none && !marked_free && ts.track >= 3) {
+    begin_sector_finding(ts);
+    std::printf("marked in use but not used\n");
+  }
+}
+
+}  // namespace
+
+void cmd_check() {
+  clear_owners(owners);
+  finding_count = 0;
+  examine_catalog();
+  for (std::uint16_t f = 0; f < owners.file_count; ++f)
+    examine_file(f);
+  for (std::uint8_t t = 0; t < track_count; ++t) {
+    for (std::uint8_t s = 0; s < sectors_per_track; ++s)
+      examine_sector(TrackSector{t, s});
+  }
+  if (finding_count == 0) {
+    std::printf("No problems found.\n");
+    return;
+  }
+  if (finding_count == 1) {
+    std::printf("1 problem found.\n");
+  } else {
+    std::printf("%llu problems found.\n",
+                static_cast<unsigned long long>(finding_count));
+  }
+  fatal_exit(ExitStatus::check_found_problems, "");
+}
+
+}  // namespace dfy

@@ -1,0 +1,268 @@
+// dir -j: the catalog as one JSON object on one line, then a newline:
+//
+//   {"image":"<image argument>","volume":254,"free_sectors":486,"files":[
+//    {"name":"HELLO","type":"A","type_code":2,"locked":false,"sectors":2,
+//     "track":18,"sector":15,"length":37}, ...]}
+//
+// (one line in the output). Files come in catalog order. "length" (types A
+// and I) and "address" with "length" (type B) come from the first bytes of
+// the file's first data sector; a first list or first pair that is 0/0 or
+// outside the disk leaves them out, so damage never ends the listing.
+//
+// Nothing reaches standard output before the catalog walk has ended: the
+// document after the image name is built in a buffer sized for the longest
+// walk, and the image name, known from the start, is written just before
+// it. A catalog that loops or links outside the disk ends the run with
+// standard output empty.
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "cli/run_context.h"
+#include "commands/commands.h"
+#include "dos33/sector_io.h"
+#include "dos33/ts_list.h"
+#include "dos33/vtoc.h"
+
+namespace dfy {
+namespace {
+
+// What the object of one file says.
+struct FileFacts {
+  AppleName name;           // bit 7 cleared
+  std::size_t name_length;  // trailing blanks removed
+  char letter;
+  std::uint8_t type_code;
+  bool locked;
+  std::uint16_t sectors;
+  TrackSector list;
+  bool has_address;
+  std::uint16_t address;
+  bool has_length;
+  std::uint16_t length;
+};
+
+// A sink that only counts, for the size bounds below.
+struct CountingSink {
+  std::size_t size = 0;
+  constexpr void put(char) { ++size; }
+};
+
+struct StreamSink {
+  std::FILE* stream;
+  void put(char c) { putc_unlocked(c, stream); }
+};
+
+template <typename Sink>
+constexpr void put_text(Sink& out, std::string_view text) {
+  for (const char c : text)
+    out.put(c);
+}
+
+template <typename Sink>
+constexpr void put_number(Sink& out, unsigned value) {
+  std::array<char, 5> digits{};  // 65535 at most
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0)
+    out.put(digits[--n]);
+}
+
+// One byte of a JSON string: quote and backslash escaped, control
+// characters (0x00-0x1F and DEL) as \u00XX, every other byte as it is.
+template <typename Sink>
+constexpr void put_string_byte(Sink& out, std::uint8_t c) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  if (c == '"' || c == '\\') {
+    out.put('\\');
+    out.put(static_cast<char>(c));
+  } else if (c < 0x20 || c == 0x7F) {
+    put_text(out, "\\u00");
+    out.put(hex[c >> 4]);
+    out.put(hex[c & 0x0F]);
+  } else {
+    out.put(static_cast<char>(c));
+  }
+}
+
+template <typename Sink>
+constexpr void put_file(Sink& out, const FileFacts& file) {
+  put_text(out, "{\"name\":\"");
+  for (std::size_t i = 0; i < file.name_length; ++i)
+    put_string_byte(out, file.name[i]);
+  put_text(out, "\",\"type\":\"");
+  put_string_byte(out, static_cast<std::uint8_t>(file.letter));
+  put_text(out, "\",\"type_code\":");
+  put_number(out, file.type_code);
+  put_text(out, file.locked ? ",\"locked\":true" : ",\"locked\":false");
+  put_text(out, ",\"sectors\":");
+  put_number(out, file.sectors);
+  put_text(out, ",\"track\":");
+  put_number(out, file.list.track);
+  put_text(out, ",\"sector\":");
+  put_number(out, file.list.sector);
+  if (file.has_address) {
+    put_text(out, ",\"address\":");
+    put_number(out, file.address);
+  }
+  if (file.has_length) {
+    put_text(out, ",\"length\":");
+    put_number(out, file.length);
+  }
+  out.put('}');
+}
+
+// The part of the document before the files, after the image name.
+template <typename Sink>
+constexpr void put_volume(Sink& out, unsigned volume, unsigned free_count) {
+  put_text(out, "\",\"volume\":");
+  put_number(out, volume);
+  put_text(out, ",\"free_sectors\":");
+  put_number(out, free_count);
+  put_text(out, ",\"files\":[");
+}
+
+constexpr std::string_view document_end = "]}\n";
+
+// The widest object any entry can give: every name byte a control
+// character, every number at its widest, both optional keys present.
+constexpr std::size_t widest_file_size() {
+  FileFacts widest{};
+  for (std::uint8_t& c : widest.name)
+    c = 0x01;
+  widest.name_length = apple_name_length;
+  widest.letter = '?';
+  widest.type_code = type_code_mask;
+  widest.locked = false;
+  widest.sectors = 0xFFFF;
+  widest.list = {254, 255};  // 255 in the track byte is a deleted entry
+  widest.has_address = true;
+  widest.address = 0xFFFF;
+  widest.has_length = true;
+  widest.length = 0xFFFF;
+  CountingSink count;
+  put_file(count, widest);
+  return count.size;
+}
+
+constexpr std::size_t widest_volume_size() {
+  CountingSink count;
+  put_volume(count, 255, walk_limit);
+  return count.size;
+}
+
+// The walk visits the entries of at most 559 catalog sectors (it ends the
+// run after the 559th), every one of them possibly live.
+constexpr std::size_t most_files =
+    std::size_t{walk_limit - 1} * entries_per_catalog_sector;
+constexpr std::size_t document_capacity =
+    widest_volume_size() + most_files * (widest_file_size() + 1) +
+    document_end.size();
+static_assert(widest_file_size() == 305);
+
+struct DocumentBuffer {
+  std::array<char, document_capacity> bytes;
+  std::size_t used;
+  std::size_t files;
+
+  void put(char c) {
+    assert(used < bytes.size());
+    bytes[used++] = c;
+  }
+};
+
+constinit DocumentBuffer document{};
+
+constexpr bool names_a_sector(TrackSector ts) {
+  return !is_none(ts) && ts.track < track_count &&
+         ts.sector < sectors_per_track;
+}
+
+char type_letter(std::uint8_t type_code) {
+  for (const TypeLetter& row : type_letters) {
+    if (static_cast<std::uint8_t>(row.type) == type_code) return row.letter;
+  }
+  return '?';
+}
+
+// Reads the first four bytes of the file's first data sector; false when
+// the first list or its first pair does not name a sector of the disk.
+bool read_file_head(TrackSector list_location,
+                    std::array<std::uint8_t, 4>& head) {
+  if (!names_a_sector(list_location)) return false;
+  TrackSectorList list{};
+  read_sector(list_location.track, list_location.sector, sector_bytes(list));
+  const TrackSector first = list.pairs[0];
+  if (!names_a_sector(first)) return false;
+  seek_sector(first.track, first.sector);
+  for (std::uint8_t& byte : head)
+    byte = read_image_byte();
+  return true;
+}
+
+FileFacts facts_of(const CatalogEntry& entry) {
+  FileFacts file{};
+  for (std::size_t i = 0; i < apple_name_length; ++i) {
+    file.name[i] = static_cast<std::uint8_t>(entry.name[i] & 0x7F);
+    if (file.name[i] != ' ') file.name_length = i + 1;
+  }
+  file.type_code = static_cast<std::uint8_t>(entry.type & type_code_mask);
+  file.letter = type_letter(file.type_code);
+  file.locked = (entry.type & locked_flag) != 0;
+  file.sectors = get_u16le(entry.length);
+  file.list = {entry.list_track, entry.list_sector};
+
+  const auto type = static_cast<FileType>(file.type_code);
+  const bool program =
+      type == FileType::applesoft || type == FileType::integer_basic;
+  if (!program && type != FileType::binary) return file;
+  std::array<std::uint8_t, 4> head{};
+  if (!read_file_head(file.list, head)) return file;
+  if (program) {
+    // A BASIC program starts with its length.
+    file.has_length = true;
+    file.length = get_u16le(std::span(head).first<2>());
+  } else {
+    // A binary file starts with its load address, then its length.
+    file.has_address = true;
+    file.address = get_u16le(std::span(head).first<2>());
+    file.has_length = true;
+    file.length = get_u16le(std::span(head).last<2>());
+  }
+  return file;
+}
+
+std::uint16_t add_file(const CatalogEntry& entry) {
+  if (entry_is_free_slot(entry)) return 0;
+  if (document.files++ != 0) document.put(',');
+  put_file(document, facts_of(entry));
+  return 0;
+}
+
+}  // namespace
+
+void cmd_dir_json() {
+  document.used = 0;
+  document.files = 0;
+  put_volume(document, run_context.vtoc.volume, count_free_sectors());
+  walk_catalog(add_file);
+  put_text(document, document_end);
+
+  StreamSink out{stdout};
+  put_text(out, "{\"image\":\"");
+  for (const char* c = run_context.image_name; *c != '\0'; ++c)
+    put_string_byte(out, static_cast<std::uint8_t>(*c));
+  std::fwrite(document.bytes.data(), 1, document.used, stdout);
+  // Standard output stays open; the flush shows whether the document
+  // reached it.
+  refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
+                       "stdout");
+}
+
+}  // namespace dfy
