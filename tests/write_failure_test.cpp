@@ -253,5 +253,30 @@ TEST_F(WriteFailureTest, FailedDelNeverLeavesALiveFileOnFreeSectors) {
   EXPECT_EQ(file("disk.dsk"), deleted);
 }
 
+// lock, unlock and ren change one entry with one write: when it fails, the
+// run ends with status 30 and the image is as it was.
+TEST_F(WriteFailureTest, FailedEntryChangeLeavesTheImageAlone) {
+  TestImage image;
+  image.add_file("OPEN", 0x00, dos_text("A\n"));
+  image.add_file("SHUT", 0x80, dos_text("B\n"));
+  const std::vector<std::vector<std::string>> commands{
+      {"lock", "disk.dsk", "OPEN"},
+      {"unlock", "disk.dsk", "SHUT"},
+      {"ren", "disk.dsk", "OPEN", "NEW NAME"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(command_line(args));
+    put("disk.dsk", image.bytes);
+    int count = 0;
+    const std::vector<ImageWrite> writes =
+        image_writes(args, "disk.dsk", count);
+    ASSERT_EQ(static_cast<int>(writes.size()), count);
+    ASSERT_GE(count, 1);
+    fail_each_write(args, image.bytes, count, [&](int, const Bytes& after) {
+      EXPECT_EQ(after, image.bytes);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace dfy::test
