@@ -67,7 +67,9 @@ listed_i_sectors=$("$dfy" dir listed_i.dsk | awk '$1 == "I" { print $2 + 0 }')
 # Bytes each command moves, for a host file of as many bytes to cat or cp,
 # and the sectors it reads or writes: every run reads the VTOC; dir reads
 # the 15 catalog sectors; out and del find BIG in the first catalog sector;
-# in reads the whole catalog for the name and once more for a free slot.
+# in reads the whole catalog for the name and once more for a free slot;
+# del reads the whole catalog chain once more, for the sectors it must
+# never free.
 declare -A bytes sectors
 bytes[dir]=$((16 * 256));            sectors[dir]=16
 bytes[out]=$((data_sectors * 256));  sectors[out]=$((1 + 1 + 5 + data_sectors))
@@ -75,7 +77,7 @@ bytes[dir_woz]=${bytes[dir]};        sectors[dir_woz]=${sectors[dir]}
 bytes[out_woz]=${bytes[out]};        sectors[out_woz]=${sectors[out]}
 bytes[out_raw]=$((5 * 122 * 256));   sectors[out_raw]=$((1 + 1 + 5 + 5 * 122))
 bytes[in]=$((data_sectors * 256));   sectors[in]=$((1 + 15 + 1 + data_sectors + 5 + 1 + 1))
-bytes[del]=$((6 * 256 + 1));         sectors[del]=$((1 + 1 + 1 + 5 + 1))
+bytes[del]=$((21 * 256 + 1));        sectors[del]=$((1 + 1 + 15 + 1 + 5 + 1))
 bytes[in_a]=$(wc -c <listing.bas);   sectors[in_a]=$((1 + 15 + 1 + listed_sectors + 1 + 1))
 bytes[in_i]=$(wc -c <listing.int);   sectors[in_i]=$((1 + 15 + 1 + listed_i_sectors + 1 + 1))
 for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done

@@ -232,7 +232,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   ReportSink report;
   StdoutToSink capture;
+  // dir closes standard output, whether it succeeds or fails: it gets a
+  // stream of its own, and the process's stream is put back after it.
+  std::FILE* const process_stdout = stdout;
   if (in.op == dfy::fuzz::Op::check) capture.begin(report);
+  if (in.op == dfy::fuzz::Op::dir) {
+    stdout = std::fopen("/dev/null", "w");
+    if (stdout == nullptr) std::abort();
+  }
   int status = 0;
   try {
     status = dfy::run_command_line(static_cast<int>(args.size()), argv.data());
@@ -247,9 +254,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!is_fresh(dfy::run_context)) std::abort();
     status = static_cast<int>(e.code);
   }
-  // dir and dir -j leave standard output open; a failed write there must
-  // not mark the next run's output as failed.
+  // dir -j leaves standard output open; a failed write there must not
+  // mark the next run's output as failed.
   capture.end();
+  stdout = process_stdout;
   std::clearerr(stdout);
   if (in.op == dfy::fuzz::Op::check)
     expect_sound_report(report, status, in.image);

@@ -120,5 +120,18 @@ TEST_F(CatalogTest, WalkStopsAtItsLimit) {
   }
 }
 
+// A listing that cannot be written is a failure, the same rule as out to
+// standard output.
+TEST_F(CatalogTest, ListingThatCannotBeWrittenEndsWithStatus28) {
+  TestImage image;
+  image.add_file("HELLO", 0x00, dos_text("HI\n"));
+  save(image);
+  RunOptions full_stdout;
+  full_stdout.stdout_path = "/dev/full";
+  expect_run(run({"dir", "disk.dsk"}, full_stdout), 28, "",
+             "stdout: No space left on device\n");
+  EXPECT_EQ(file("disk.dsk"), image.bytes);
+}
+
 }  // namespace
 }  // namespace dfy::test

@@ -351,5 +351,24 @@ TEST_F(CheckTest, EveryClaimAfterTheFirstHasItsLine) {
   expect_check(image, lines);
 }
 
+// A report that cannot be written is a failure, not a verdict: with or
+// without findings the run ends with status 28.
+TEST_F(CheckTest, ReportThatCannotBeWrittenEndsWithStatus28) {
+  RunOptions full_stdout;
+  full_stdout.stdout_path = "/dev/full";
+  TestImage image;
+  save(image, "sound.dsk");
+  image.set_free(20, 3, false);  // marked in use but not used
+  save(image, "damaged.dsk");
+  for (const char* name : {"sound.dsk", "damaged.dsk"}) {
+    expect_run(run({"check", name}, full_stdout), 28, "",
+               "stdout: No space left on device\n");
+  }
+  expect_run(run({"check", "damaged.dsk"}), 37,
+             "track 20 sector 3: marked in use but not used\n"
+             "1 problem found.\n",
+             "");
+}
+
 }  // namespace
 }  // namespace dfy::test

@@ -1,5 +1,6 @@
 // The command line: argument counts, the type argument, the image and the
 // VTOC signature, each checked in its turn.
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,23 @@ TEST_F(CliTest, AppleNameIsCutToThirtyCharactersWithBitSevenCleared) {
   // Trailing spaces take part: "HI " pads to the same 30 characters.
   expect_run(run({"out", "disk.dsk", "HI "}), 0, "SHORT\n", "");
   expect_run(run({"out", "disk.dsk", "hi"}), 6, "", "File not found.\n");
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
+  for (const char* word : {"--help", "-h"}) {
+    expect_run(run({word}), 0, usage, "");
+    expect_run(run({word, "missing.dsk"}), 0, usage, "");
+  }
+  const RunResult version = run({"--version"});
+  expect_run(version, 0, std::string("dfy ") + DFY_VERSION + "\n", "");
+  EXPECT_TRUE(std::regex_match(version.out,
+                               std::regex("dfy [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+  // Every other word still gives the usage on standard error.
+  for (const char* word : {"--HELP", "-help", "--helpme", "-H", "help", "-v",
+                           "--version2", "-r"}) {
+    expect_run(run({word, "missing.dsk"}), 25, "", usage);
+  }
 }
 
 }  // namespace

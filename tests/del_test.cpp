@@ -159,6 +159,8 @@ TEST_F(DelTest, LongListChainIsWalkedWhole) {
   }
   const EntryPosition entry =
       image.set_entry({17, 15}, 0, "CHAIN", 0x00, chain[0], 557);
+  // The catalog ends at 17/15, so no list sector is also a catalog sector.
+  image.poke(17, 15, 1, {0, 0});
   save(image);
   expect_run(run({"del", "disk.dsk", "CHAIN"}), 0, "", "");
   EXPECT_EQ(file("disk.dsk"), after_delete(image, entry, chain));
@@ -173,6 +175,53 @@ TEST_F(DelTest, ImageWriteFailureIsNotReportedAsSuccess) {
   expect_run(run({"del", "disk.dsk", "HELLO"}, limited), 30, "",
              "disk.dsk: File too large\n");
   EXPECT_EQ(file("disk.dsk"), image.bytes);
+}
+
+// A damaged list that names the VTOC or a catalog sector must not free it:
+// such pairs are passed over, and a list location that names one ends the
+// walk. Every other pair is released as before.
+TEST_F(DelTest, NeverFreesTheVtocOrACatalogSector) {
+  TestImage image;
+  // The catalog chain runs 17/15 .. 17/1; its last sector links on to
+  // 20/5, a catalog sector off track 17.
+  image.set_free(20, 5, false);
+  image.poke(17, 1, 1, {20, 5});
+  const TrackSector list = image.take_sector();
+  const TrackSector a = image.take_sector();
+  const TrackSector b = image.take_sector();
+  image.write_list(list, {0, 0},
+                   {a, {17, 0}, {17, 15}, {17, 7}, {20, 5}, {17, 1}, b});
+  const EntryPosition entry = image.add_entry("DAMAGED", 0x00, list, 3);
+  save(image);
+  expect_run(run({"del", "disk.dsk", "DAMAGED"}), 0, "", "");
+  EXPECT_EQ(file("disk.dsk"), after_delete(image, entry, {list, a, b}));
+  EXPECT_EQ(TestImage(image).free_count() + 3, [&] {
+    TestImage after;
+    after.bytes = file("disk.dsk");
+    return after.free_count();
+  }());
+
+  // A list location, first or chained, that names the VTOC or a catalog
+  // sector: nothing from there on is read as a list or released.
+  for (const TrackSector structure :
+       {TrackSector{17, 0}, TrackSector{17, 12}, TrackSector{20, 5}}) {
+    SCOPED_TRACE(std::to_string(structure.track) + "/" +
+                 std::to_string(structure.sector));
+    TestImage first(image);
+    const EntryPosition at = first.add_entry("FIRST", 0x00, structure, 1);
+    save(first);
+    expect_run(run({"del", "disk.dsk", "FIRST"}), 0, "", "");
+    EXPECT_EQ(file("disk.dsk"), after_delete(first, at, {}));
+
+    TestImage chained(image);
+    const TrackSector head = chained.take_sector();
+    const TrackSector data = chained.take_sector();
+    chained.write_list(head, structure, {data});
+    const EntryPosition pos = chained.add_entry("CHAINED", 0x00, head, 2);
+    save(chained);
+    expect_run(run({"del", "disk.dsk", "CHAINED"}), 0, "", "");
+    EXPECT_EQ(file("disk.dsk"), after_delete(chained, pos, {head, data}));
+  }
 }
 
 }  // namespace

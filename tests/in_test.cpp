@@ -1,5 +1,11 @@
 // in: sources stored as new files, the sectors they claim, the order of
 // checks, and failures that leave the catalog and VTOC as they were.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -253,7 +259,8 @@ TEST_F(InTest, RefusalsComeInOrderAndChangeNothing) {
 TEST_F(InTest, FullCatalogIsReportedBeforeTheName) {
   TestImage image;
   for (int i = 0; i < 105; ++i) {
-    image.add_entry("F" + std::to_string(i), 0x00, {0, 0}, 0);
+    image.add_entry(std::string("F").append(std::to_string(i)), 0x00, {0, 0},
+                    0);
   }
   save(image);
   put("src", bytes_of("X"));
@@ -363,6 +370,67 @@ TEST_F(InTest, RoundTripsThroughOut) {
   expect_run(run({"in", "b", "disk.dsk", "BIG", "largest"}), 0, "", "");
   expect_run(run({"out", "disk.dsk", "BIG", "big.out"}), 0, "", "");
   EXPECT_EQ(file("big.out"), largest);
+}
+
+// The length field of a binary file holds 16 bits: a longer source is
+// refused, never stored cut. A regular file is refused before anything is
+// written; a pipe, whose size is not known, before the catalog and the
+// VTOC are written. Raw imports have no such limit.
+TEST_F(InTest, BinaryTooLongForItsLengthFieldIsRefused) {
+  Bytes longest(65535);
+  for (std::size_t i = 0; i < longest.size(); ++i) {
+    longest[i] = static_cast<std::uint8_t>(i * 7);
+  }
+  Bytes too_long = longest;
+  too_long.push_back(0x42);
+  put("longest", longest);
+  put("too_long", too_long);
+
+  save(TestImage());
+  expect_run(run({"in", "b", "disk.dsk", "LONGEST", "longest"}), 0, "", "");
+  expect_run(run({"out", "disk.dsk", "LONGEST", "back"}), 0, "", "");
+  EXPECT_EQ(file("back"), longest);
+
+  const Bytes before = file("disk.dsk");
+  for (const char* type : {"b", "B.300"}) {
+    expect_run(run({"in", type, "disk.dsk", "TOO LONG", "too_long"}), 32, "",
+               "File too large for type B.\n");
+    EXPECT_EQ(file("disk.dsk"), before);
+  }
+  save(TestImage());
+  expect_run(run({"in", "-r", "b", "disk.dsk", "RAW", "too_long"}), 0, "", "");
+  expect_run(run({"out", "-r", "disk.dsk", "RAW", "raw"}), 0, "", "");
+  EXPECT_EQ(file("raw"), too_long);
+}
+
+TEST_F(InTest, BinaryTooLongFromAPipeLeavesCatalogAndVtocAlone) {
+  save(TestImage());
+  const Bytes before = file("disk.dsk");
+  const std::string fifo = path("pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // The reader stops early; what it leaves unread must not kill this
+    // process with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    const std::string data(70000, 'p');
+    std::size_t done = 0;
+    while (fd >= 0 && done < data.size()) {
+      const ssize_t n = write(fd, data.data() + done, data.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  const RunResult result = run({"in", "b", "disk.dsk", "PIPED", "pipe"});
+  // A writer still waiting for a reader is let go.
+  const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (unblock >= 0) close(unblock);
+  waitpid(writer, nullptr, 0);
+  expect_run(result, 32, "", "File too large for type B.\n");
+  EXPECT_EQ(catalog_and_vtoc(file("disk.dsk")), catalog_and_vtoc(before));
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ TEST_F(ListingTest, IntegerTokenTable) {
     if (token == 0x01) continue;  // ends the line
     lines.push_back({static_cast<std::uint16_t>(token),
                      {static_cast<std::uint8_t>(token)}});
-    expected += "\n" + number_column(token) + texts[token];
+    expected.append("\n").append(number_column(token)).append(texts[token]);
   }
   TestImage image;
   image.add_file("TOKENS", 0x01, integer_program(lines));

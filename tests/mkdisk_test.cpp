@@ -181,5 +181,26 @@ TEST_F(MkdiskTest, NewDiskTakesFilesToItsLastSector) {
              "");
 }
 
+// Option words are answered or refused, never taken for an image name.
+TEST_F(MkdiskTest, OptionWordsAreNeverImageNames) {
+  for (const char* word : {"--help", "-h"}) {
+    expect_run(run_mkdisk({word}), 0, mkdisk_usage, "");
+  }
+  expect_run(run_mkdisk({"--version"}), 0,
+             std::string("dfy-mkdisk ") + DFY_VERSION + "\n", "");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-"},
+                                               {"-x"},
+                                               {"--force"},
+                                               {"--help2"},
+                                               {"-new.dsk"},
+                                               {"-new.dsk", "7"}}) {
+    expect_run(run_mkdisk(args), 2, "", mkdisk_usage);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  // A name that begins with '-' is given with a path before it.
+  expect_run(run_mkdisk({"./-new.dsk", "7"}), 0, "", "");
+  EXPECT_EQ(file("-new.dsk"), expected_blank(7));
+}
+
 }  // namespace
 }  // namespace dfy::test

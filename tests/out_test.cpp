@@ -1,5 +1,7 @@
 // out: text, binary and raw extraction, the handler choice, the list walk
 // and its failures.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,8 +192,8 @@ TEST_F(OutTest, ShortImageReadsAsFFPastItsEnd) {
   save(image);
   expect_run(run({"out", "disk.dsk", "TEXT"}), 0, std::string(256, '\x7F'), "");
   expect_run(run({"out", "-r", "disk.dsk", "TEXT", "text.raw"}), 0, "", "");
-  Bytes raw(256, 0xFF);
-  raw.resize(122 * 256, 0);
+  Bytes raw(122 * 256, 0);
+  std::fill_n(raw.begin(), 256, 0xFF);
   EXPECT_EQ(file("text.raw"), raw);
   // Length 0xFFFF from the missing header: the sector's other 252 bytes.
   expect_run(run({"out", "disk.dsk", "CODE", "code.bin"}), 0, "", "");
@@ -209,6 +211,53 @@ TEST_F(OutTest, WriteFailureIsNotReportedAsSuccess) {
   full_stdout.stdout_path = "/dev/full";
   expect_run(run({"out", "disk.dsk", "TEXT"}, full_stdout), 28, "",
              "stdout: No space left on device\n");
+}
+
+// Opening the image as the destination would truncate it: any name of the
+// same file is refused before anything is opened for writing.
+TEST_F(OutTest, DestinationThatIsTheImageIsRefused) {
+  TestImage image;
+  image.add_file("TEXT", 0x00, dos_text("HELLO\n"));
+  image.add_file("CODE", 0x04, binary_content(0x300, {0x60}));
+  save(image);
+  std::filesystem::create_directory(path("sub"));
+  std::filesystem::create_symlink("disk.dsk", path("link.dsk"));
+  std::filesystem::create_symlink("../link.dsk", path("sub/chain.dsk"));
+  std::filesystem::create_hard_link(path("disk.dsk"), path("hard.dsk"));
+  const std::string absolute = path("disk.dsk").string();
+  for (const std::string& dest :
+       {std::string("disk.dsk"), std::string("./disk.dsk"),
+        std::string("sub/../disk.dsk"), absolute, std::string("link.dsk"),
+        std::string("sub/chain.dsk"), std::string("hard.dsk")}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"out", "disk.dsk", "TEXT", dest},
+          std::vector<std::string>{"out", "-r", "disk.dsk", "TEXT", dest},
+          std::vector<std::string>{"out", "disk.dsk", "CODE", dest},
+          std::vector<std::string>{"out", "link.dsk", "TEXT", dest}}) {
+      expect_run(run(args), 31, "", "Destination is the disk image.\n");
+      EXPECT_EQ(file("disk.dsk"), image.bytes);
+    }
+  }
+  // A copy of the image is another file and is written as any other.
+  put("copy.dsk", image.bytes);
+  expect_run(run({"out", "disk.dsk", "TEXT", "copy.dsk"}), 0, "", "");
+  EXPECT_EQ(file("copy.dsk"), bytes_of("HELLO\n"));
+  EXPECT_EQ(file("disk.dsk"), image.bytes);
+}
+
+// The image as destination is refused in every image format, including
+// those read through a decoded copy.
+TEST_F(OutTest, DestinationThatIsTheImageIsRefusedInEveryFormat) {
+  TestImage image;
+  image.add_file("TEXT", 0x00, dos_text("HELLO\n"));
+  for (const ImageFormat format : all_image_formats) {
+    const std::string name = std::string("disk") + format_extension(format);
+    save(image, name, format);
+    const Bytes before = file(name);
+    expect_run(run({"out", name, "TEXT", name}), 31, "",
+               "Destination is the disk image.\n");
+    EXPECT_EQ(file(name), before) << format_name(format);
+  }
 }
 
 }  // namespace

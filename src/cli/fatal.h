@@ -34,7 +34,7 @@ enum class ExitStatus : int {
   no_command = 25,            // missing or unknown command word
   image_open_failed = 26,     // image cannot be opened or positioned
   not_dos33_image = 27,       // VTOC signature bytes differ
-  out_write_failed = 28,      // out, dir -j: output write or close failed
+  out_write_failed = 28,      // out, dir, check: output write/close failed
   in_read_failed = 29,        // in: source read error
   image_write_failed = 30,    // a write to the image or its close failed
   out_dest_is_image = 31,     // out: the destination is the image itself

@@ -143,6 +143,17 @@ int run_command_line(int argc, char** argv) {
   const char* image_name = "";
   const char* apple_name = "";
 
+  // The two words every command-line program answers; they open nothing.
+  const std::string_view first_word = argc >= 2 ? argv[1] : "";
+  if (first_word == "--help" || first_word == "-h") {
+    std::fputs(usage_text, stdout);
+    return static_cast<int>(ExitStatus::success);
+  }
+  if (first_word == "--version") {
+    std::fputs("dfy " DFY_VERSION "\n", stdout);
+    return static_cast<int>(ExitStatus::success);
+  }
+
   const CommandRow* row = find_command(argc >= 2 ? argv[1] : "");
   if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
   void (*routine)() = row->routine;
@@ -157,6 +168,7 @@ int run_command_line(int argc, char** argv) {
       }
       if (argc != 3) fatal_exit(ExitStatus::dir_usage, usage_text);
       image_name = argv[2];
+      run_context.output = stdout;
       break;
     case CommandWord::out: {
       run_context.raw = raw_flag(argc, argv);

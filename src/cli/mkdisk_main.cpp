@@ -84,6 +84,15 @@ std::array<std::uint8_t, dfy::image_size> disk;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 ||
+                    std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(mkdisk_usage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("dfy-mkdisk " DFY_VERSION "\n", stdout);
+    return 0;
+  }
   // `--format <word>` may stand anywhere; the other arguments are the
   // image name and the optional volume, in that order.
   const char* format_word = nullptr;
@@ -104,7 +113,9 @@ int main(int argc, char** argv) {
     }
     positional[positional_count++] = argv[i];
   }
-  if (positional_count == 0) {
+  // Any other option word is refused rather than taken for an image name;
+  // an image whose name begins with '-' is given as ./-name.
+  if (positional_count == 0 || positional[0][0] == '-') {
     std::fputs(mkdisk_usage, stderr);
     return status_usage;
   }

@@ -249,14 +249,17 @@ void cmd_check() {
   }
   if (finding_count == 0) {
     std::printf("No problems found.\n");
-    return;
-  }
-  if (finding_count == 1) {
+  } else if (finding_count == 1) {
     std::printf("1 problem found.\n");
   } else {
     std::printf("%llu problems found.\n",
                 static_cast<unsigned long long>(finding_count));
   }
+  // A report that never reached standard output must not pass for a
+  // verdict: the flush shows whether it did, as after dir -j.
+  refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
+                       "stdout");
+  if (finding_count == 0) return;
   fatal_exit(ExitStatus::check_found_problems, "");
 }
 

@@ -2,6 +2,11 @@
 // anything is released, and the VTOC is written last, so a run that fails
 // on a damaged list leaves the file gone but its sectors still in use:
 // never a sector marked free that a live file still holds.
+//
+// A damaged list may name the VTOC or a catalog sector. Those are never
+// released: such a pair is passed over like a pair outside the disk, and a
+// list location that names one ends the walk, since what it holds is no
+// list. The next in would otherwise write a file over them.
 #include "cli/fatal.h"
 #include "cli/run_context.h"
 #include "commands/commands.h"
@@ -18,6 +23,8 @@ void cmd_del() {
   TrackSector location{run_context.entry.list_track,
                        run_context.entry.list_sector};
   std::uint16_t count = 0;
+  SectorFlags structures{};
+  flag_disk_structures(structures);
 
   seek_image(run_context.entry_pos);
   write_image_byte(deleted_marker);
@@ -26,13 +33,18 @@ void cmd_del() {
   TrackSectorList list{};
   for (;;) {
     ++count;
-    if (count >= walk_limit || is_none(location)) break;
+    if (count >= walk_limit || is_none(location) ||
+        is_flagged(structures, location)) {
+      break;
+    }
     read_sector(location.track, location.sector, sector_bytes(list));
     free_sector(location.track, location.sector);
     location = list.next;
     for (const TrackSector pair : list.pairs) {
       // A pair outside the disk has no bit in the map and is passed over.
-      if (!is_none(pair)) free_sector(pair.track, pair.sector);
+      if (!is_none(pair) && !is_flagged(structures, pair)) {
+        free_sector(pair.track, pair.sector);
+      }
     }
   }
   if (count >= walk_limit) {

@@ -24,6 +24,9 @@ void cmd_dir() {
               unsigned{run_context.vtoc.volume}, free_count);
   walk_catalog(list_entry);
   std::printf("\n");
+  // A listing that never reached standard output must not pass for
+  // success: the stream is checked at its close.
+  close_output();
 }
 
 std::uint16_t list_entry(const CatalogEntry& entry) {

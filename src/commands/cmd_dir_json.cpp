@@ -259,8 +259,8 @@ void cmd_dir_json() {
   for (const char* c = run_context.image_name; *c != '\0'; ++c)
     put_string_byte(out, static_cast<std::uint8_t>(*c));
   std::fwrite(document.bytes.data(), 1, document.used, stdout);
-  // Standard output stays open, as after dir; the flush shows whether the
-  // document reached it.
+  // Standard output stays open; the flush shows whether the document
+  // reached it.
   refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
                        "stdout");
 }

@@ -6,6 +6,8 @@
 // entry are written in that order. The entry's first byte reads 0xFF (a
 // deleted entry) until its final write, so a run cut short at any point
 // never leaves a live entry naming unwritten sectors.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +34,28 @@ void check_source_read() {
   if (std::ferror(run_context.input) != 0) {
     report_file_error(source_name());
     fatal_exit(ExitStatus::in_read_failed, "");
+  }
+}
+
+// A binary file's length field holds 16 bits: a longer source would be
+// stored with its length cut, so it is refused before the last list, the
+// VTOC and the entry are written.
+constexpr std::uint32_t max_binary_length = 0xFFFF;
+
+void check_binary_length(ImportMode mode, std::uint64_t length) {
+  if (mode == ImportMode::binary && length > max_binary_length) {
+    fatal_exit(ExitStatus::binary_too_large, "File too large for type B.\n");
+  }
+}
+
+// A regular file tells its size up front: a binary source that is too long
+// is refused before anything is written.
+void check_known_length(ImportMode mode) {
+  if (mode != ImportMode::binary) return;
+  struct stat source {};
+  if (fstat(fileno(run_context.input), &source) == 0 &&
+      S_ISREG(source.st_mode)) {
+    check_binary_length(mode, static_cast<std::uint64_t>(source.st_size));
   }
 }
 
@@ -137,6 +161,8 @@ bool copy_data_sector(TrackSector& pair, ImportMode mode) {
   const bool exhausted = fill_sector(mode);
   commit_image_writes();
   check_source_read();
+  // A source that grows or does not tell its size is checked as it is read.
+  check_binary_length(mode, run_context.fill_state.byte_count);
   return exhausted;
 }
 
@@ -161,6 +187,7 @@ void cmd_in() {
   const ImportMode mode = choose_mode();
   open_source(mode);
   check_new_name();
+  check_known_length(mode);
   if (mode == ImportMode::program) tokenise_listing();
 
   CatalogEntry& entry = run_context.entry;

@@ -1,5 +1,7 @@
 // out: copies one file to a host file or standard output, converting it by
 // its type unless raw mode is on.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "cli/fatal.h"
@@ -10,6 +12,7 @@
 #include "convert/integer_basic.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
+#include "image/disk_image.h"
 
 namespace dfy {
 namespace {
@@ -30,6 +33,23 @@ SectorHandler converter_for(std::uint16_t type_value) {
       return extract_binary;
     default:
       return nullptr;
+  }
+}
+
+// Opening the image itself as the destination would truncate it before a
+// byte is read: an existing destination that is the same file as the image
+// (same device and inode, whatever path or link names it) is refused. The
+// image of a format read through a decoded copy is compared by the file
+// behind that copy.
+void refuse_image_as_destination() {
+  struct stat destination {};
+  struct stat image {};
+  if (stat(run_context.host_name, &destination) != 0) return;
+  if (fstat(image_file_number(run_context.image), &image) != 0) return;
+  if (destination.st_dev == image.st_dev &&
+      destination.st_ino == image.st_ino) {
+    fatal_exit(ExitStatus::out_dest_is_image,
+               "Destination is the disk image.\n");
   }
 }
 
@@ -73,6 +93,7 @@ void cmd_out() {
   }
   // Opened only now, so a run refused above leaves the destination alone.
   if (run_context.output == nullptr) {
+    refuse_image_as_destination();
     run_context.output =
         std::fopen(run_context.host_name, run_context.open_mode);
     if (run_context.output == nullptr) {

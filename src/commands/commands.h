@@ -21,11 +21,11 @@ void cmd_del();
 
 // out: copies a file to a host file or standard output.
 void cmd_out();
-// out: closes the output stream; a write or close that failed ends the run
-// with status 28 and the report for the file, or for "stdout".
+// out, dir: closes the output stream; a write or close that failed ends
+// the run with status 28 and the report for the file, or for "stdout".
 void close_output();
-// out, dir -j: ends the run with status 28 and the report for the named
-// output when one of its writes failed.
+// out, dir -j, check: ends the run with status 28 and the report for the
+// named output when one of its writes failed.
 void refuse_failed_output(bool failed, const char* name);
 
 // in: copies a host file or standard input in as a new file.

@@ -61,7 +61,12 @@ bool fill_sector(ImportMode mode) {
 
   const bool exhausted = state.lookahead == EOF;
   if (exhausted && mode == ImportMode::binary) {
-    // The length field holds the data length modulo 65536.
+    // The sector is committed before the seek: a seek that had to send it
+    // could fail unnoticed and leave it to be sent after the length field
+    // was placed, one sector further on.
+    commit_image_writes();
+    // The length field holds the data length; cmd_in refuses a binary
+    // source longer than 65535 bytes before its entry is written.
     seek_image(state.length_field_pos);
     write_image_byte(static_cast<std::uint8_t>(state.byte_count));
     write_image_byte(static_cast<std::uint8_t>(state.byte_count >> 8));

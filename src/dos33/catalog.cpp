@@ -35,6 +35,35 @@ std::uint16_t walk_catalog(CatalogVisitor visitor) {
   return result;
 }
 
+namespace {
+
+constexpr bool on_disk(TrackSector ts) {
+  return ts.track < track_count && ts.sector < sectors_per_track;
+}
+
+constexpr std::size_t flag_index(TrackSector ts) {
+  return std::size_t{ts.track} * sectors_per_track + ts.sector;
+}
+
+}  // namespace
+
+void flag_disk_structures(SectorFlags& flags) {
+  flags[flag_index({vtoc_track, vtoc_sector})] = true;
+  TrackSector link{run_context.vtoc.catalog_track,
+                   run_context.vtoc.catalog_sector};
+  CatalogSector sector{};
+  for (std::uint16_t counter = 0; counter < walk_limit; ++counter) {
+    if (is_none(link) || !on_disk(link) || is_flagged(flags, link)) break;
+    flags[flag_index(link)] = true;
+    read_sector(link.track, link.sector, sector_bytes(sector));
+    link = sector.next;
+  }
+}
+
+bool is_flagged(const SectorFlags& flags, TrackSector ts) {
+  return on_disk(ts) && flags[flag_index(ts)];
+}
+
 std::uint16_t match_name(const CatalogEntry& entry) {
   if (entry_is_free_slot(entry)) return 0;
   for (std::size_t i = 0; i < apple_name_length; ++i) {

@@ -106,6 +106,19 @@ using CatalogVisitor = std::uint16_t (*)(const CatalogEntry& entry);
 // 1 for a link outside the disk. Writes nothing.
 std::uint16_t walk_catalog(CatalogVisitor visitor);
 
+// One flag per sector of the disk, indexed by track * 16 + sector.
+using SectorFlags = std::array<bool, walk_limit>;
+
+// Sets the flags of the VTOC and of every catalog sector on the chain from
+// the VTOC's link: the sectors that no file may give back to the free map.
+// The chain is followed until its end, a link outside the disk, a sector
+// already flagged (a loop) or the walk limit; nothing fails and nothing is
+// written.
+void flag_disk_structures(SectorFlags& flags);
+
+// True for a sector on the disk whose flag is set.
+bool is_flagged(const SectorFlags& flags, TrackSector ts);
+
 // Stops at the live entry whose name equals target_name (bit 7 of the disk
 // name ignored) and copies it into the run's entry.
 std::uint16_t match_name(const CatalogEntry& entry);

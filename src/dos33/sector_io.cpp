@@ -3,6 +3,8 @@
 // for update are always separated by a positioning call.
 #include "dos33/sector_io.h"
 
+#include <stdio_ext.h>
+
 #include <array>
 #include <cstdio>
 
@@ -55,6 +57,10 @@ void commit_image_writes() {
   // write here and the seek before the next transfer has nothing to send.
   if (std::fflush(run_context.image) != 0 ||
       std::ferror(run_context.image) != 0) {
+    // A stream may keep the bytes whose write failed and send them again
+    // when it is closed: they are dropped, so nothing reaches the image
+    // after the failure.
+    __fpurge(run_context.image);
     report_file_error(run_context.image_name);
     fatal_exit(ExitStatus::image_write_failed, "");
   }

@@ -1,0 +1,282 @@
+// A write to the image that fails ends the run at once. strace makes one
+// write(2) of the run fail with EIO; every write of the run is tried in
+// turn, and the image must then hold only what was written before it, in
+// an order that keeps the disk consistent.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/dfy_test.h"
+
+namespace dfy::test {
+namespace {
+
+// The strace program on the PATH, or empty text when there is none.
+std::string find_strace() {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = folder + "/strace";
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
+// One write(2) to the image: where it went and how many bytes it wrote.
+struct ImageWrite {
+  long offset;
+  long length;
+};
+
+class WriteFailureTest : public DfyTest {
+ protected:
+  void SetUp() override {
+    strace_ = find_strace();
+    if (strace_.empty()) GTEST_SKIP() << "strace is not installed";
+    // Tracing can be forbidden (no ptrace in this sandbox).
+    const RunResult probe = traced({"-o", "/dev/null"}, {"--version"});
+    if (probe.status != 0) {
+      GTEST_SKIP() << "strace cannot trace here: " << probe.err;
+    }
+  }
+
+  // Runs dfy under strace with the given strace options. The leak checker
+  // of a sanitized build cannot work under a tracer and is turned off.
+  RunResult traced(std::vector<std::string> options,
+                   const std::vector<std::string>& args) {
+    options.insert(options.end(),
+                   {"-E", "ASAN_OPTIONS=detect_leaks=0", dfy_binary});
+    options.insert(options.end(), args.begin(), args.end());
+    return run_program(strace_.c_str(), dir, options);
+  }
+
+  // Runs dfy under strace with every write(2) of the run from the n-th on
+  // failing (and_after) or the n-th alone failing.
+  RunResult run_failing(const std::vector<std::string>& args, int n,
+                        bool and_after) {
+    return traced({"-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                   "inject=write:error=EIO:when=" + std::to_string(n) +
+                       (and_after ? "+" : "")},
+                  args);
+  }
+
+  // Runs dfy under strace without a failure and lists its writes to the
+  // image, which it opens as `image`. Every write of the run goes to the
+  // image: a run that succeeds prints nothing.
+  std::vector<ImageWrite> image_writes(const std::vector<std::string>& args,
+                                       const std::string& image,
+                                       int& all_writes) {
+    const RunResult clean = traced(
+        {"-f", "-o", "trace.txt", "-e", "trace=openat,lseek,read,write"}, args);
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    std::ifstream trace(path("trace.txt"));
+    const std::regex call(R"(^\d+ +(openat|lseek|read|write)\((\S+?), (.*))");
+    const std::regex result(R"(\) += (-?\d+)( .*)?$)");
+    std::vector<ImageWrite> writes;
+    std::string line;
+    std::string image_fd = "none";
+    long offset = 0;
+    all_writes = 0;
+    while (std::getline(trace, line)) {
+      std::smatch m;
+      std::smatch r;
+      if (!std::regex_search(line, m, call) ||
+          !std::regex_search(line, r, result)) {
+        continue;
+      }
+      const std::string name = m[1];
+      const long value = std::stol(r[1]);
+      if (name == "write") ++all_writes;
+      if (name == "openat") {
+        if (m[3].str().rfind("\"" + image + "\"", 0) == 0) {
+          image_fd = r[1];
+        }
+        continue;
+      }
+      if (m[2] != image_fd || value < 0) continue;
+      if (name == "lseek") {
+        offset = value;
+      } else {
+        if (name == "write") writes.push_back({offset, value});
+        offset += value;
+      }
+    }
+    return writes;
+  }
+
+  // Every run at every write: status 30 and the report for the image; and
+  // a run whose later writes would fail too leaves the same image, since
+  // nothing after the first failure is attempted. Calls check(n, image)
+  // for the image that the failure at write n leaves.
+  template <typename Check>
+  void fail_each_write(const std::vector<std::string>& args, const Bytes& disk,
+                       int count, Check check) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n) + " of " +
+                   std::to_string(count) + " fails");
+      put("disk.dsk", disk);
+      expect_run(run_failing(args, n, false), 30, "",
+                 "disk.dsk: Input/output error\n");
+      const Bytes after = file("disk.dsk");
+      put("disk.dsk", disk);
+      EXPECT_EQ(run_failing(args, n, true).status, 30);
+      EXPECT_EQ(file("disk.dsk"), after);
+      check(n, after);
+    }
+  }
+
+  std::string strace_;
+};
+
+bool on_catalog_track(const ImageWrite& w) {
+  return w.offset >= static_cast<long>(sector_offset(17, 0)) &&
+         w.offset < static_cast<long>(sector_offset(18, 0));
+}
+
+// The bytes of the VTOC and the catalog sectors of track 17.
+Bytes catalog_and_vtoc(const Bytes& image) {
+  return Bytes(image.begin() + static_cast<long>(sector_offset(17, 0)),
+               image.begin() + static_cast<long>(sector_offset(18, 0)));
+}
+
+// A dir listing without its header line.
+std::string files_of(const std::string& listing) {
+  const std::size_t header_end = listing.find("\n\n", 1);
+  return header_end == std::string::npos ? listing : listing.substr(header_end);
+}
+
+// in: a failure before the catalog track is written leaves the catalog and
+// the VTOC as they were, and only sectors free on the disk were written;
+// a later failure still leaves no live file, the new entry's slot at most
+// holding a deleted entry.
+TEST_F(WriteFailureTest, FailedInLeavesNoFileAndTheCatalogAlone) {
+  struct Source {
+    std::vector<std::string> args;
+    Bytes content;
+  };
+  const std::vector<Source> sources{
+      {{"in", "t", "disk.dsk", "NEW", "src"}, Bytes(600, 'x')},
+      {{"in", "b.300", "disk.dsk", "NEW", "src"}, Bytes(300, 0x60)},
+      {{"in", "-r", "t", "disk.dsk", "NEW", "src"},
+       [] {
+         Bytes b(3 * 256, 0);  // a hole between two blocks
+         b[0] = 'a';
+         b[2 * 256] = 'c';
+         return b;
+       }()},
+  };
+  TestImage image;
+  image.add_file("OLD", 0x00, dos_text("KEEP\n"));
+  for (const Source& source : sources) {
+    SCOPED_TRACE(command_line(source.args));
+    put("src", source.content);
+    put("disk.dsk", image.bytes);
+    int count = 0;
+    const std::vector<ImageWrite> writes =
+        image_writes(source.args, "disk.dsk", count);
+    ASSERT_EQ(static_cast<int>(writes.size()), count);
+    ASSERT_GE(count, 5);
+    put("disk.dsk", image.bytes);
+    const std::string listing = run({"dir", "disk.dsk"}).out;
+    fail_each_write(
+        source.args, image.bytes, count, [&](int n, const Bytes& after) {
+          bool catalog_written = false;
+          for (int i = 0; i < n - 1; ++i) {
+            catalog_written |=
+                on_catalog_track(writes[static_cast<std::size_t>(i)]);
+          }
+          if (!catalog_written) {
+            EXPECT_EQ(catalog_and_vtoc(after), catalog_and_vtoc(image.bytes));
+          }
+          TestImage before(image);
+          for (int t = 0; t < 35; ++t) {
+            for (int s = 0; s < 16; ++s) {
+              if (t == 17 || before.is_free(t, s)) continue;
+              EXPECT_EQ(sector_of(after, t, s), sector_of(image.bytes, t, s))
+                  << "sector " << t << "/" << s << " was in use";
+            }
+          }
+          put("check.dsk", after);
+          // Sectors claimed before the failure may be lost to the free
+          // count; no file is added.
+          const RunResult listed = run({"dir", "check.dsk"});
+          EXPECT_EQ(listed.status, 0);
+          EXPECT_EQ(files_of(listed.out), files_of(listing));
+          expect_run(run({"out", "check.dsk", "NEW"}), 6, "",
+                     "File not found.\n");
+        });
+  }
+}
+
+// del: a failure either changes nothing or leaves the entry deleted with
+// its sectors still in use; never a live file on free sectors.
+TEST_F(WriteFailureTest, FailedDelNeverLeavesALiveFileOnFreeSectors) {
+  TestImage image;
+  image.add_file("OLD", 0x00, dos_text("KEEP\n"));
+  const PlacedFile doomed =
+      image.add_file("DOOMED", 0x04, binary_content(0x300, Bytes(700, 1)));
+  const std::vector<std::string> args{"del", "disk.dsk", "DOOMED"};
+  put("disk.dsk", image.bytes);
+  int count = 0;
+  const std::vector<ImageWrite> writes = image_writes(args, "disk.dsk", count);
+  ASSERT_EQ(static_cast<int>(writes.size()), count);
+  ASSERT_GE(count, 2);
+  Bytes deleted = image.bytes;
+  deleted[doomed.entry_pos] = 0xFF;
+  fail_each_write(args, image.bytes, count, [&](int n, const Bytes& after) {
+    EXPECT_TRUE(after == image.bytes || after == deleted)
+        << "write " << n << " left the image neither unchanged nor with the "
+        << "entry deleted and its sectors in use";
+    TestImage left;
+    left.bytes = after;
+    if (after[doomed.entry_pos] != 0xFF) {
+      for (const TrackSector ts : doomed.lists)
+        EXPECT_FALSE(left.is_free(ts.track, ts.sector));
+      for (const TrackSector ts : doomed.data)
+        EXPECT_FALSE(left.is_free(ts.track, ts.sector));
+    }
+  });
+  // Both outcomes occur: the marker's write and the VTOC's write fail.
+  put("disk.dsk", image.bytes);
+  EXPECT_EQ(run_failing(args, 1, false).status, 30);
+  EXPECT_EQ(file("disk.dsk"), image.bytes);
+  put("disk.dsk", image.bytes);
+  EXPECT_EQ(run_failing(args, count, false).status, 30);
+  EXPECT_EQ(file("disk.dsk"), deleted);
+}
+
+// lock, unlock and ren change one entry with one write: when it fails, the
+// run ends with status 30 and the image is as it was.
+TEST_F(WriteFailureTest, FailedEntryChangeLeavesTheImageAlone) {
+  TestImage image;
+  image.add_file("OPEN", 0x00, dos_text("A\n"));
+  image.add_file("SHUT", 0x80, dos_text("B\n"));
+  const std::vector<std::vector<std::string>> commands{
+      {"lock", "disk.dsk", "OPEN"},
+      {"unlock", "disk.dsk", "SHUT"},
+      {"ren", "disk.dsk", "OPEN", "NEW NAME"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(command_line(args));
+    put("disk.dsk", image.bytes);
+    int count = 0;
+    const std::vector<ImageWrite> writes =
+        image_writes(args, "disk.dsk", count);
+    ASSERT_EQ(static_cast<int>(writes.size()), count);
+    ASSERT_GE(count, 1);
+    fail_each_write(args, image.bytes, count, [&](int, const Bytes& after) {
+      EXPECT_EQ(after, image.bytes);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace dfy::test
