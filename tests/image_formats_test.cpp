@@ -4,7 +4,10 @@
 // the disk the DOS-order run left, saved in the format again (data fields
 // rewritten in place, a WOZ file's CRC updated). Then damaged nibble
 // sectors, and the images that are refused.
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/crc32.h"
@@ -238,6 +241,115 @@ TEST_P(DamagedSectorTest, NothingIsWrittenAfterTheFailure) {
   expect_run(run({"in", "t", image_name(), "NEW"}, with_stdin("DATA\n")), 38,
              "", unreadable(first_data));
   EXPECT_EQ(file(image_name()), before);
+}
+
+// check reads on past a sector it cannot read: the sector gets its line
+// first among its lines, stays owned by what pointed at it, and its bytes
+// are not used, so no link or pair in it is followed and the counts of a
+// file whose list it is are not compared.
+TEST_P(DamagedSectorTest, CheckListsEverySectorItCannotRead) {
+  using Line = std::pair<TrackSector, std::string>;
+  struct Case {
+    const char* what;
+    // Changes the disk if it needs to, and gives the sectors to damage
+    // and the finding lines the damaged disk reports, in any order.
+    std::function<std::pair<std::vector<TrackSector>, std::vector<Line>>(
+        TestDisk&)>
+        prepare;
+    // What the undamaged disk reports that the damaged one cannot see.
+    const char* hidden;
+  };
+  const auto cannot = [](TrackSector ts) { return Line{ts, "cannot be read"}; };
+  const auto not_used = [](TrackSector ts) {
+    return Line{ts, "marked in use but not used"};
+  };
+  // The catalog sectors after the first one, 17/14 down to 17/1.
+  const auto catalog_after = [](int sector) {
+    std::vector<TrackSector> rest;
+    for (int s = sector - 1; s >= 1; --s)
+      rest.push_back({17, static_cast<std::uint8_t>(s)});
+    return rest;
+  };
+  const std::vector<Case> cases{
+      {"a text file's data sector, never read but needed by out",
+       [&](TestDisk& d) {
+         return std::pair{std::vector{d.readme.data[1]},
+                          std::vector{cannot(d.readme.data[1])}};
+       },
+       "No problems found.\n"},
+      {"the first data sector, which holds a length too long",
+       [&](TestDisk& d) {
+         d.image.poke(d.code.data[0].track, d.code.data[0].sector, 2,
+                      {0xFF, 0x7F});
+         return std::pair{std::vector{d.code.data[0]},
+                          std::vector{cannot(d.code.data[0])}};
+       },
+       "\"CODE\": length 32767 needs more than its 2 data sectors\n"},
+      {"a list sector, of a file whose entry counts wrong",
+       [&](TestDisk& d) {
+         d.image.bytes[d.readme.entry_pos + 33] ^= 0x40;
+         std::vector<Line> lines{cannot(d.readme.lists[0])};
+         for (const TrackSector ts : d.readme.data)
+           lines.push_back(not_used(ts));
+         return std::pair{std::vector{d.readme.lists[0]}, lines};
+       },
+       "\"README\": catalog says 70 sectors, the file has 6\n"},
+      {"a catalog sector",
+       [&](TestDisk&) {
+         std::vector<Line> lines{cannot({17, 14})};
+         for (const TrackSector ts : catalog_after(14))
+           lines.push_back(not_used(ts));
+         return std::pair{std::vector<TrackSector>{{17, 14}}, lines};
+       },
+       "No problems found.\n"},
+      {"three at once, in sector order",
+       [&](TestDisk& d) {
+         std::vector<Line> lines{cannot({17, 3}), cannot(d.readme.data[4]),
+                                 cannot(d.code.lists[0])};
+         for (const TrackSector ts : catalog_after(3))
+           lines.push_back(not_used(ts));
+         for (const TrackSector ts : d.code.data)
+           lines.push_back(not_used(ts));
+         return std::pair{std::vector<TrackSector>{
+                              d.code.lists[0], {17, 3}, d.readme.data[4]},
+                          lines};
+       },
+       "No problems found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDisk disk = test_disk();
+    auto [damaged, lines] = c.prepare(disk);
+    disk.image.save(path("d.dsk"));
+    EXPECT_NE(run({"check", "d.dsk"}).out.find(c.hidden), std::string::npos);
+    disk.image.save(path(image_name()), GetParam());
+    Bytes bytes = file(image_name());
+    for (const TrackSector ts : damaged)
+      flip(bytes, ts);
+    put(image_name(), bytes);
+    // Sector order; within a sector, the order the case gives.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) {
+                       return a.first.track * 16 + a.first.sector <
+                              b.first.track * 16 + b.first.sector;
+                     });
+    std::string want;
+    for (const auto& [ts, text] : lines) {
+      want += "track " + std::to_string(ts.track) + " sector " +
+              std::to_string(ts.sector) + ": " + text + "\n";
+    }
+    want += lines.size() == 1
+                ? std::string("1 problem found.\n")
+                : std::to_string(lines.size()) + " problems found.\n";
+    expect_run(run({"check", image_name()}), 37, want, "");
+    EXPECT_EQ(file(image_name()), bytes);
+  }
+}
+
+TEST_P(DamagedSectorTest, CheckNeedsTheVtoc) {
+  save_damaged(test_disk().image, {17, 0});
+  expect_run(run({"check", image_name()}), 38, "",
+             "Unreadable sector: track 17, sector 0.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,
