@@ -3,7 +3,7 @@
 // gives the same output and host files, and leaves a file that is exactly
 // the disk the DOS-order run left, saved in the format again (data fields
 // rewritten in place, a WOZ file's CRC updated). Then damaged nibble
-// sectors, and the images that are refused.
+// sectors, what check reports of them, and the images that are refused.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -55,27 +55,49 @@ Bytes saved_as(const Bytes& dos_order, ImageFormat format,
 struct Step {
   std::vector<std::string> args;  // "IMG" is the image, "@x" a host file
   std::string stdin_data;
+  int status;  // of both runs
 };
 
 const std::vector<Step>& script() {
   static const std::vector<Step> steps{
-      {{"dir", "IMG"}, ""},
-      {{"out", "IMG", "README"}, ""},
-      {{"out", "IMG", "CODE", "@code.bin"}, ""},
-      {{"out", "-r", "IMG", "SHAPES", "@shapes.raw"}, ""},
-      {{"out", "IMG", "MISSING"}, ""},
-      {{"in", "t", "IMG", "NOTES"}, "FIRST LINE\nSECOND LINE\n"},
-      {{"in", "b.300", "IMG", "BLOB", "@blob.src"}, ""},
-      {{"in", "-r", "t", "IMG", "SPARSE", "@sparse.src"}, ""},
-      {{"in", "t", "IMG", "LONG", "@long.src"}, ""},
-      {{"in", "t", "IMG", "NOTES"}, "AGAIN\n"},
-      {{"del", "IMG", "README"}, ""},
-      {{"del", "IMG", "README"}, ""},
-      {{"dir", "IMG"}, ""},
-      {{"out", "IMG", "NOTES"}, ""},
-      {{"out", "IMG", "BLOB", "@blob.out"}, ""},
-      {{"out", "-r", "IMG", "SPARSE", "@sparse.out"}, ""},
-      {{"out", "IMG", "LONG", "@long.out"}, ""},
+      {{"dir", "IMG"}, "", 0},
+      {{"out", "IMG", "README"}, "", 0},
+      {{"out", "IMG", "CODE", "@code.bin"}, "", 0},
+      {{"out", "-r", "IMG", "SHAPES", "@shapes.raw"}, "", 0},
+      {{"out", "IMG", "MISSING"}, "", 6},
+      {{"in", "t", "IMG", "NOTES"}, "FIRST LINE\nSECOND LINE\n", 0},
+      {{"in", "b.300", "IMG", "BLOB", "@blob.src"}, "", 0},
+      {{"in", "-r", "t", "IMG", "SPARSE", "@sparse.src"}, "", 0},
+      {{"in", "t", "IMG", "LONG", "@long.src"}, "", 0},
+      {{"in", "t", "IMG", "NOTES"}, "AGAIN\n", 14},
+      {{"del", "IMG", "README"}, "", 0},
+      {{"del", "IMG", "README"}, "", 4},
+      {{"dir", "IMG"}, "", 0},
+      {{"out", "IMG", "NOTES"}, "", 0},
+      {{"out", "IMG", "BLOB", "@blob.out"}, "", 0},
+      {{"out", "-r", "IMG", "SPARSE", "@sparse.out"}, "", 0},
+      {{"out", "IMG", "LONG", "@long.out"}, "", 0},
+      {{"lock", "IMG", "NOTES"}, "", 0},
+      {{"ren", "IMG", "NOTES", "LOCKED NOTES"}, "", 36},
+      {{"lock", "IMG", "MISSING"}, "", 34},
+      {{"dir", "IMG"}, "", 0},
+      {{"unlock", "IMG", "NOTES"}, "", 0},
+      {{"unlock", "IMG", "KEPT"}, "", 0},
+      {{"unlock", "IMG", "MISSING"}, "", 34},
+      {{"ren", "IMG", "NOTES", "OPEN NOTES"}, "", 0},
+      {{"ren", "IMG", "BLOB", "CODE"}, "", 14},
+      {{"ren", "IMG", "MISSING", "ANY"}, "", 34},
+      {{"dir", "-j", "IMG"}, "", 0},
+      {{"in", "a", "IMG", "PROG"}, "20 GOTO 10\n10 PRINT \"HELLO\";\n", 0},
+      {{"in", "a", "IMG", "BAD"}, "10 PRINT\nPRINT\n", 33},
+      {{"in", "i", "IMG", "IPROG"}, "10 PRINT \"HELLO\"\n20 GOTO 10\n", 0},
+      {{"in", "i", "IMG", "IBAD"}, "40000 END\n", 33},
+      {{"out", "IMG", "PROG"}, "", 0},
+      {{"out", "IMG", "IPROG"}, "", 0},
+      {{"del", "IMG", "LONG"}, "", 0},
+      {{"check", "IMG"}, "", 0},
+      {{"dir", "-j", "IMG"}, "", 0},
+      {{"dir", "IMG"}, "", 0},
   };
   return steps;
 }
@@ -121,12 +143,22 @@ TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
     put(prefix + "long.src", Bytes(130 * 256, 'L'));  // two lists
   }
 
+  // dir -j names the image it lists.
+  const std::string listed = "\"image\":\"" + image_name() + "\"";
+  const auto as_dos_order_run = [&](std::string out) {
+    const std::size_t at = out.find(listed);
+    if (at != std::string::npos) {
+      out.replace(at, listed.size(), "\"image\":\"d.dsk\"");
+    }
+    return out;
+  };
   for (const Step& step : script()) {
     SCOPED_TRACE(command_line(step.args));
     const RunResult want = run_step(step, "d.dsk", "d-");
     const RunResult got = run_step(step, image_name(), "f-");
+    EXPECT_EQ(want.status, step.status);
     EXPECT_EQ(got.status, want.status);
-    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(as_dos_order_run(got.out), want.out);
     EXPECT_EQ(got.err, want.err);
     for (const std::string& a : step.args) {
       if (a[0] == '@') {
