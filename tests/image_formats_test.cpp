@@ -26,6 +26,8 @@ struct TestDisk {
   TestImage image;
   PlacedFile readme;
   PlacedFile code;
+  PlacedFile shapes;
+  PlacedFile kept;
 };
 
 TestDisk test_disk() {
@@ -38,8 +40,8 @@ TestDisk test_disk() {
   for (int i = 0; i < 300; ++i)
     code.push_back(static_cast<std::uint8_t>(i * 7));
   d.code = d.image.add_file("CODE", 0x04, binary_content(0x0803, code));
-  d.image.add_file("SHAPES", 0x08, Bytes(700, 0x5A));
-  d.image.add_file("KEPT", 0x80, dos_text("LOCKED\n"));
+  d.shapes = d.image.add_file("SHAPES", 0x08, Bytes(700, 0x5A));
+  d.kept = d.image.add_file("KEPT", 0x80, dos_text("LOCKED\n"));
   return d;
 }
 
@@ -288,14 +290,15 @@ TEST_P(DamagedSectorTest, CheckListsEverySectorItCannotRead) {
     std::function<std::pair<std::vector<TrackSector>, std::vector<Line>>(
         TestDisk&)>
         prepare;
-    // What the undamaged disk reports that the damaged one cannot see.
-    const char* hidden;
+    // A line of the undamaged disk's report: no problem, or a finding the
+    // damaged disk cannot show.
+    const char* undamaged;
   };
   const auto cannot = [](TrackSector ts) { return Line{ts, "cannot be read"}; };
   const auto not_used = [](TrackSector ts) {
     return Line{ts, "marked in use but not used"};
   };
-  // The catalog sectors after the first one, 17/14 down to 17/1.
+  // The catalog sectors after track 17 `sector` on the chain, down to 1.
   const auto catalog_after = [](int sector) {
     std::vector<TrackSector> rest;
     for (int s = sector - 1; s >= 1; --s)
@@ -309,6 +312,16 @@ TEST_P(DamagedSectorTest, CheckListsEverySectorItCannotRead) {
                           std::vector{cannot(d.readme.data[1])}};
        },
        "No problems found.\n"},
+      {"a sector with another finding: its own line comes first",
+       [&](TestDisk& d) {
+         const TrackSector ts = d.readme.data[2];
+         d.image.set_free(ts.track, ts.sector, true);
+         return std::pair{
+             std::vector{ts},
+             std::vector{cannot(ts),
+                         Line{ts, "in use by \"README\" but marked free"}}};
+       },
+       "in use by \"README\" but marked free\n"},
       {"the first data sector, which holds a length too long",
        [&](TestDisk& d) {
          d.image.poke(d.code.data[0].track, d.code.data[0].sector, 2,
@@ -334,6 +347,20 @@ TEST_P(DamagedSectorTest, CheckListsEverySectorItCannotRead) {
          return std::pair{std::vector<TrackSector>{{17, 14}}, lines};
        },
        "No problems found.\n"},
+      {"the catalog sector that holds every entry: no file is examined",
+       [&](TestDisk& d) {
+         std::vector<Line> lines{cannot({17, 15})};
+         for (const TrackSector ts : catalog_after(15))
+           lines.push_back(not_used(ts));
+         for (const PlacedFile* f : {&d.readme, &d.code, &d.shapes, &d.kept}) {
+           for (const TrackSector ts : f->lists)
+             lines.push_back(not_used(ts));
+           for (const TrackSector ts : f->data)
+             lines.push_back(not_used(ts));
+         }
+         return std::pair{std::vector<TrackSector>{{17, 15}}, lines};
+       },
+       "No problems found.\n"},
       {"three at once, in sector order",
        [&](TestDisk& d) {
          std::vector<Line> lines{cannot({17, 3}), cannot(d.readme.data[4]),
@@ -353,7 +380,7 @@ TEST_P(DamagedSectorTest, CheckListsEverySectorItCannotRead) {
     TestDisk disk = test_disk();
     auto [damaged, lines] = c.prepare(disk);
     disk.image.save(path("d.dsk"));
-    EXPECT_NE(run({"check", "d.dsk"}).out.find(c.hidden), std::string::npos);
+    EXPECT_NE(run({"check", "d.dsk"}).out.find(c.undamaged), std::string::npos);
     disk.image.save(path(image_name()), GetParam());
     Bytes bytes = file(image_name());
     for (const TrackSector ts : damaged)
