@@ -17,6 +17,7 @@
 #include "cli/run_context.h"
 #include "dos33/disk_geometry.h"
 #include "fuzz_input.h"
+#include "image/disk_image.h"
 
 namespace {
 
@@ -115,10 +116,17 @@ struct StdoutToSink {
 // as 0xFF) a chain visits at most K + 1 sectors, the catalog holds at most
 // 7K live files and a file at most 122K pairs. Each file has at most three
 // lines besides its pairs outside the disk; each sector has one line per
-// claim after its first and at most one more.
+// claim after its first and at most two more (cannot be read, and marked
+// free or not used). The sectors of an image in any other format than DOS
+// order do not lie as they are in the file, so every one counts.
 std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   std::uint64_t k = 0;
+  const bool dos_order = dfy::image_format() == dfy::ImageFormat::dos_order;
   for (std::size_t i = 0; i < dfy::walk_limit; ++i) {
+    if (!dos_order) {
+      ++k;
+      continue;
+    }
     const std::size_t begin = i * dfy::sector_size;
     bool zero = begin + dfy::sector_size <= image.size();
     for (std::size_t b = begin; zero && b < begin + dfy::sector_size; ++b)
@@ -128,7 +136,7 @@ std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   const std::uint64_t files = 7 * k;
   const std::uint64_t pairs = 122 * k;
   const std::uint64_t claims = 1 + (k + 1) + files * (k + 1 + pairs);
-  return 1 + files * (3 + pairs) + claims + dfy::walk_limit;
+  return 1 + files * (3 + pairs) + claims + 2 * dfy::walk_limit;
 }
 
 // A line is at most a sector and two quoted 30-character names long.
@@ -149,7 +157,11 @@ long long summary_count(const std::string& line) {
 // may hold newlines, so a finding has at least one.
 void expect_sound_report(const ReportSink& sink, int status,
                          const std::vector<std::uint8_t>& image) {
-  if (status == static_cast<int>(dfy::ExitStatus::not_dos33_image)) {
+  // Refused before anything is printed: an image that is no disk, or a
+  // nibble image whose VTOC cannot be read. check reads on past every
+  // other sector it cannot read.
+  if (status == static_cast<int>(dfy::ExitStatus::not_dos33_image) ||
+      status == static_cast<int>(dfy::ExitStatus::unreadable_sector)) {
     if (sink.bytes != 0) std::abort();
     return;
   }

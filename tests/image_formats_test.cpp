@@ -3,8 +3,11 @@
 // gives the same output and host files, and leaves a file that is exactly
 // the disk the DOS-order run left, saved in the format again (data fields
 // rewritten in place, a WOZ file's CRC updated). Then damaged nibble
-// sectors, and the images that are refused.
+// sectors, what check reports of them, and the images that are refused.
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/crc32.h"
@@ -23,6 +26,8 @@ struct TestDisk {
   TestImage image;
   PlacedFile readme;
   PlacedFile code;
+  PlacedFile shapes;
+  PlacedFile kept;
 };
 
 TestDisk test_disk() {
@@ -35,8 +40,8 @@ TestDisk test_disk() {
   for (int i = 0; i < 300; ++i)
     code.push_back(static_cast<std::uint8_t>(i * 7));
   d.code = d.image.add_file("CODE", 0x04, binary_content(0x0803, code));
-  d.image.add_file("SHAPES", 0x08, Bytes(700, 0x5A));
-  d.image.add_file("KEPT", 0x80, dos_text("LOCKED\n"));
+  d.shapes = d.image.add_file("SHAPES", 0x08, Bytes(700, 0x5A));
+  d.kept = d.image.add_file("KEPT", 0x80, dos_text("LOCKED\n"));
   return d;
 }
 
@@ -52,27 +57,49 @@ Bytes saved_as(const Bytes& dos_order, ImageFormat format,
 struct Step {
   std::vector<std::string> args;  // "IMG" is the image, "@x" a host file
   std::string stdin_data;
+  int status;  // of both runs
 };
 
 const std::vector<Step>& script() {
   static const std::vector<Step> steps{
-      {{"dir", "IMG"}, ""},
-      {{"out", "IMG", "README"}, ""},
-      {{"out", "IMG", "CODE", "@code.bin"}, ""},
-      {{"out", "-r", "IMG", "SHAPES", "@shapes.raw"}, ""},
-      {{"out", "IMG", "MISSING"}, ""},
-      {{"in", "t", "IMG", "NOTES"}, "FIRST LINE\nSECOND LINE\n"},
-      {{"in", "b.300", "IMG", "BLOB", "@blob.src"}, ""},
-      {{"in", "-r", "t", "IMG", "SPARSE", "@sparse.src"}, ""},
-      {{"in", "t", "IMG", "LONG", "@long.src"}, ""},
-      {{"in", "t", "IMG", "NOTES"}, "AGAIN\n"},
-      {{"del", "IMG", "README"}, ""},
-      {{"del", "IMG", "README"}, ""},
-      {{"dir", "IMG"}, ""},
-      {{"out", "IMG", "NOTES"}, ""},
-      {{"out", "IMG", "BLOB", "@blob.out"}, ""},
-      {{"out", "-r", "IMG", "SPARSE", "@sparse.out"}, ""},
-      {{"out", "IMG", "LONG", "@long.out"}, ""},
+      {{"dir", "IMG"}, "", 0},
+      {{"out", "IMG", "README"}, "", 0},
+      {{"out", "IMG", "CODE", "@code.bin"}, "", 0},
+      {{"out", "-r", "IMG", "SHAPES", "@shapes.raw"}, "", 0},
+      {{"out", "IMG", "MISSING"}, "", 6},
+      {{"in", "t", "IMG", "NOTES"}, "FIRST LINE\nSECOND LINE\n", 0},
+      {{"in", "b.300", "IMG", "BLOB", "@blob.src"}, "", 0},
+      {{"in", "-r", "t", "IMG", "SPARSE", "@sparse.src"}, "", 0},
+      {{"in", "t", "IMG", "LONG", "@long.src"}, "", 0},
+      {{"in", "t", "IMG", "NOTES"}, "AGAIN\n", 14},
+      {{"del", "IMG", "README"}, "", 0},
+      {{"del", "IMG", "README"}, "", 4},
+      {{"dir", "IMG"}, "", 0},
+      {{"out", "IMG", "NOTES"}, "", 0},
+      {{"out", "IMG", "BLOB", "@blob.out"}, "", 0},
+      {{"out", "-r", "IMG", "SPARSE", "@sparse.out"}, "", 0},
+      {{"out", "IMG", "LONG", "@long.out"}, "", 0},
+      {{"lock", "IMG", "NOTES"}, "", 0},
+      {{"ren", "IMG", "NOTES", "LOCKED NOTES"}, "", 36},
+      {{"lock", "IMG", "MISSING"}, "", 34},
+      {{"dir", "IMG"}, "", 0},
+      {{"unlock", "IMG", "NOTES"}, "", 0},
+      {{"unlock", "IMG", "KEPT"}, "", 0},
+      {{"unlock", "IMG", "MISSING"}, "", 34},
+      {{"ren", "IMG", "NOTES", "OPEN NOTES"}, "", 0},
+      {{"ren", "IMG", "BLOB", "CODE"}, "", 14},
+      {{"ren", "IMG", "MISSING", "ANY"}, "", 34},
+      {{"dir", "-j", "IMG"}, "", 0},
+      {{"in", "a", "IMG", "PROG"}, "20 GOTO 10\n10 PRINT \"HELLO\";\n", 0},
+      {{"in", "a", "IMG", "BAD"}, "10 PRINT\nPRINT\n", 33},
+      {{"in", "i", "IMG", "IPROG"}, "10 PRINT \"HELLO\"\n20 GOTO 10\n", 0},
+      {{"in", "i", "IMG", "IBAD"}, "40000 END\n", 33},
+      {{"out", "IMG", "PROG"}, "", 0},
+      {{"out", "IMG", "IPROG"}, "", 0},
+      {{"del", "IMG", "LONG"}, "", 0},
+      {{"check", "IMG"}, "", 0},
+      {{"dir", "-j", "IMG"}, "", 0},
+      {{"dir", "IMG"}, "", 0},
   };
   return steps;
 }
@@ -118,12 +145,22 @@ TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
     put(prefix + "long.src", Bytes(130 * 256, 'L'));  // two lists
   }
 
+  // dir -j names the image it lists.
+  const std::string listed = "\"image\":\"" + image_name() + "\"";
+  const auto as_dos_order_run = [&](std::string out) {
+    const std::size_t at = out.find(listed);
+    if (at != std::string::npos) {
+      out.replace(at, listed.size(), "\"image\":\"d.dsk\"");
+    }
+    return out;
+  };
   for (const Step& step : script()) {
     SCOPED_TRACE(command_line(step.args));
     const RunResult want = run_step(step, "d.dsk", "d-");
     const RunResult got = run_step(step, image_name(), "f-");
+    EXPECT_EQ(want.status, step.status);
     EXPECT_EQ(got.status, want.status);
-    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(as_dos_order_run(got.out), want.out);
     EXPECT_EQ(got.err, want.err);
     for (const std::string& a : step.args) {
       if (a[0] == '@') {
@@ -238,6 +275,140 @@ TEST_P(DamagedSectorTest, NothingIsWrittenAfterTheFailure) {
   expect_run(run({"in", "t", image_name(), "NEW"}, with_stdin("DATA\n")), 38,
              "", unreadable(first_data));
   EXPECT_EQ(file(image_name()), before);
+}
+
+// check reads on past a sector it cannot read: the sector gets its line
+// first among its lines, stays owned by what pointed at it, and its bytes
+// are not used, so no link or pair in it is followed and the counts of a
+// file whose list it is are not compared.
+TEST_P(DamagedSectorTest, CheckListsEverySectorItCannotRead) {
+  using Line = std::pair<TrackSector, std::string>;
+  struct Case {
+    const char* what;
+    // Changes the disk if it needs to, and gives the sectors to damage
+    // and the finding lines the damaged disk reports, in any order.
+    std::function<std::pair<std::vector<TrackSector>, std::vector<Line>>(
+        TestDisk&)>
+        prepare;
+    // A line of the undamaged disk's report: no problem, or a finding the
+    // damaged disk cannot show.
+    const char* undamaged;
+  };
+  const auto cannot = [](TrackSector ts) { return Line{ts, "cannot be read"}; };
+  const auto not_used = [](TrackSector ts) {
+    return Line{ts, "marked in use but not used"};
+  };
+  // The catalog sectors after track 17 `sector` on the chain, down to 1.
+  const auto catalog_after = [](int sector) {
+    std::vector<TrackSector> rest;
+    for (int s = sector - 1; s >= 1; --s)
+      rest.push_back({17, static_cast<std::uint8_t>(s)});
+    return rest;
+  };
+  const std::vector<Case> cases{
+      {"a text file's data sector, never read but needed by out",
+       [&](TestDisk& d) {
+         return std::pair{std::vector{d.readme.data[1]},
+                          std::vector{cannot(d.readme.data[1])}};
+       },
+       "No problems found.\n"},
+      {"a sector with another finding: its own line comes first",
+       [&](TestDisk& d) {
+         const TrackSector ts = d.readme.data[2];
+         d.image.set_free(ts.track, ts.sector, true);
+         return std::pair{
+             std::vector{ts},
+             std::vector{cannot(ts),
+                         Line{ts, "in use by \"README\" but marked free"}}};
+       },
+       "in use by \"README\" but marked free\n"},
+      {"the first data sector, which holds a length too long",
+       [&](TestDisk& d) {
+         d.image.poke(d.code.data[0].track, d.code.data[0].sector, 2,
+                      {0xFF, 0x7F});
+         return std::pair{std::vector{d.code.data[0]},
+                          std::vector{cannot(d.code.data[0])}};
+       },
+       "\"CODE\": length 32767 needs more than its 2 data sectors\n"},
+      {"a list sector, of a file whose entry counts wrong",
+       [&](TestDisk& d) {
+         d.image.bytes[d.readme.entry_pos + 33] ^= 0x40;
+         std::vector<Line> lines{cannot(d.readme.lists[0])};
+         for (const TrackSector ts : d.readme.data)
+           lines.push_back(not_used(ts));
+         return std::pair{std::vector{d.readme.lists[0]}, lines};
+       },
+       "\"README\": catalog says 70 sectors, the file has 6\n"},
+      {"a catalog sector",
+       [&](TestDisk&) {
+         std::vector<Line> lines{cannot({17, 14})};
+         for (const TrackSector ts : catalog_after(14))
+           lines.push_back(not_used(ts));
+         return std::pair{std::vector<TrackSector>{{17, 14}}, lines};
+       },
+       "No problems found.\n"},
+      {"the catalog sector that holds every entry: no file is examined",
+       [&](TestDisk& d) {
+         std::vector<Line> lines{cannot({17, 15})};
+         for (const TrackSector ts : catalog_after(15))
+           lines.push_back(not_used(ts));
+         for (const PlacedFile* f : {&d.readme, &d.code, &d.shapes, &d.kept}) {
+           for (const TrackSector ts : f->lists)
+             lines.push_back(not_used(ts));
+           for (const TrackSector ts : f->data)
+             lines.push_back(not_used(ts));
+         }
+         return std::pair{std::vector<TrackSector>{{17, 15}}, lines};
+       },
+       "No problems found.\n"},
+      {"three at once, in sector order",
+       [&](TestDisk& d) {
+         std::vector<Line> lines{cannot({17, 3}), cannot(d.readme.data[4]),
+                                 cannot(d.code.lists[0])};
+         for (const TrackSector ts : catalog_after(3))
+           lines.push_back(not_used(ts));
+         for (const TrackSector ts : d.code.data)
+           lines.push_back(not_used(ts));
+         return std::pair{std::vector<TrackSector>{
+                              d.code.lists[0], {17, 3}, d.readme.data[4]},
+                          lines};
+       },
+       "No problems found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDisk disk = test_disk();
+    auto [damaged, lines] = c.prepare(disk);
+    disk.image.save(path("d.dsk"));
+    EXPECT_NE(run({"check", "d.dsk"}).out.find(c.undamaged), std::string::npos);
+    disk.image.save(path(image_name()), GetParam());
+    Bytes bytes = file(image_name());
+    for (const TrackSector ts : damaged)
+      flip(bytes, ts);
+    put(image_name(), bytes);
+    // Sector order; within a sector, the order the case gives.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) {
+                       return a.first.track * 16 + a.first.sector <
+                              b.first.track * 16 + b.first.sector;
+                     });
+    std::string want;
+    for (const auto& [ts, text] : lines) {
+      want += "track " + std::to_string(ts.track) + " sector " +
+              std::to_string(ts.sector) + ": " + text + "\n";
+    }
+    want += lines.size() == 1
+                ? std::string("1 problem found.\n")
+                : std::to_string(lines.size()) + " problems found.\n";
+    expect_run(run({"check", image_name()}), 37, want, "");
+    EXPECT_EQ(file(image_name()), bytes);
+  }
+}
+
+TEST_P(DamagedSectorTest, CheckNeedsTheVtoc) {
+  save_damaged(test_disk().image, {17, 0});
+  expect_run(run({"check", image_name()}), 38, "",
+             "Unreadable sector: track 17, sector 0.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,

@@ -2,10 +2,18 @@
 #include "commands/check_read.h"
 
 #include "dos33/sector_io.h"
+#include "image/disk_image.h"
 
 namespace dfy {
 
+bool sector_can_be_read(TrackSector ts) {
+  return sector_readable(ts.track, ts.sector);
+}
+
 bool read_sector_for_check(TrackSector ts, SectorSpan buffer) {
+  // Asked before the read, so that a damaged nibble sector is a finding
+  // of check and never the end of the run in seek_sector.
+  if (!sector_can_be_read(ts)) return false;
   read_sector(ts.track, ts.sector, buffer);
   return true;
 }

@@ -204,6 +204,16 @@ void examine_file(std::uint16_t file) {
 }
 
 void examine_sector(TrackSector ts) {
+  // A sector something owns that cannot be read: every sector check reads
+  // was claimed before it was read, and the data sectors of a file are
+  // needed by the commands that read the file. Its bytes were not used,
+  // so nothing it links to was followed.
+  bool owned = false;
+  for_each_owner(owners, ts, [&](SectorOwner, std::uint32_t) { owned = true; });
+  if (owned && !sector_can_be_read(ts)) {
+    begin_sector_finding(ts);
+    std::printf("cannot be read\n");
+  }
   SectorOwner first{OwnerKind::none, 0};
   for_each_owner(owners, ts, [&](SectorOwner owner, std::uint32_t times) {
     if (first.kind == OwnerKind::none) {
