@@ -207,12 +207,12 @@ int run_command_line(int argc, char** argv) {
       apple_name = argv[3];
       break;
     case CommandWord::lock:
-      if (argc != 4) fatal_exit(ExitStatus::command_usage, lock_usage);
-      image_name = argv[2];
-      apple_name = argv[3];
-      break;
     case CommandWord::unlock:
-      if (argc != 4) fatal_exit(ExitStatus::command_usage, unlock_usage);
+      if (argc != 4) {
+        fatal_exit(ExitStatus::command_usage, row->command == CommandWord::lock
+                                                  ? lock_usage
+                                                  : unlock_usage);
+      }
       image_name = argv[2];
       apple_name = argv[3];
       break;

@@ -43,10 +43,6 @@ constexpr std::uint16_t sector_index(TrackSector ts) {
   return static_cast<std::uint16_t>(ts.track * sectors_per_track + ts.sector);
 }
 
-constexpr bool outside_disk(TrackSector ts) {
-  return ts.track >= track_count || ts.sector >= sectors_per_track;
-}
-
 // Empties the table: no catalog sector, no file, no claim.
 void clear_owners(OwnerTable& table);
 

@@ -91,7 +91,7 @@ void examine_catalog() {
                    run_context.vtoc.catalog_sector};
   for (;;) {
     if (is_none(link)) return;
-    if (outside_disk(link)) {
+    if (!on_disk(link)) {
       ++finding_count;
       std::printf("catalog: link to track %u sector %u is outside the disk\n",
                   unsigned{link.track}, unsigned{link.sector});
@@ -146,7 +146,7 @@ void examine_file(std::uint16_t file) {
   ChainEnd end = ChainEnd::zero_link;
   for (;;) {
     if (is_none(link)) break;
-    if (outside_disk(link)) {
+    if (!on_disk(link)) {
       end = ChainEnd::outside_disk;
       break;
     }
@@ -166,7 +166,7 @@ void examine_file(std::uint16_t file) {
     for (TrackSector pair : list.pairs) {
       if (is_none(pair)) continue;
       if (data_count++ == 0) first_data = pair;
-      if (outside_disk(pair)) {
+      if (!on_disk(pair)) {
         outside_pairs[outside_count++] = pair;
       } else {
         claim_for_file(owners, file, pair);
@@ -198,7 +198,7 @@ void examine_file(std::uint16_t file) {
     std::printf("catalog says %u sectors, the file has %u\n", unsigned{stated},
                 unsigned{counted});
   }
-  if (data_count != 0 && !outside_disk(first_data)) {
+  if (data_count != 0 && on_disk(first_data)) {
     check_stored_length(entry, first_data, data_count);
   }
 }

@@ -6,17 +6,6 @@
 #include "dos33/vtoc.h"
 
 namespace dfy {
-namespace {
-
-char type_letter(std::uint8_t type_byte) {
-  const auto code = static_cast<std::uint8_t>(type_byte & type_code_mask);
-  for (const TypeLetter& row : type_letters) {
-    if (static_cast<std::uint8_t>(row.type) == code) return row.letter;
-  }
-  return '?';
-}
-
-}  // namespace
 
 void cmd_dir() {
   const unsigned free_count = count_free_sectors();

@@ -180,15 +180,7 @@ struct DocumentBuffer {
 constinit DocumentBuffer document{};
 
 constexpr bool names_a_sector(TrackSector ts) {
-  return !is_none(ts) && ts.track < track_count &&
-         ts.sector < sectors_per_track;
-}
-
-char type_letter(std::uint8_t type_code) {
-  for (const TypeLetter& row : type_letters) {
-    if (static_cast<std::uint8_t>(row.type) == type_code) return row.letter;
-  }
-  return '?';
+  return !is_none(ts) && on_disk(ts);
 }
 
 // Reads the first four bytes of the file's first data sector; false when

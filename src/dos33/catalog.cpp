@@ -37,10 +37,6 @@ std::uint16_t walk_catalog(CatalogVisitor visitor) {
 
 namespace {
 
-constexpr bool on_disk(TrackSector ts) {
-  return ts.track < track_count && ts.sector < sectors_per_track;
-}
-
 constexpr std::size_t flag_index(TrackSector ts) {
   return std::size_t{ts.track} * sectors_per_track + ts.sector;
 }

@@ -89,6 +89,16 @@ inline constexpr std::array<TypeLetter, 8> type_letters{{
     {FileType::y_type, 'Y'},
 }};
 
+// The letter of an entry's type byte, lock bit ignored; '?' for a type
+// that has none.
+constexpr char type_letter(std::uint8_t type_byte) {
+  const auto code = static_cast<std::uint8_t>(type_byte & type_code_mask);
+  for (const TypeLetter& row : type_letters) {
+    if (static_cast<std::uint8_t>(row.type) == code) return row.letter;
+  }
+  return '?';
+}
+
 // Byte offset of an entry in the image.
 using EntryPosition = std::uint32_t;
 

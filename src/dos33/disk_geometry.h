@@ -40,6 +40,11 @@ constexpr bool is_none(TrackSector ts) {
   return ts.track == 0 && ts.sector == 0;
 }
 
+// Whether a link or pair names one of the disk's 560 sectors.
+constexpr bool on_disk(TrackSector ts) {
+  return ts.track < track_count && ts.sector < sectors_per_track;
+}
+
 // Numbers wider than a byte are stored low byte first.
 constexpr std::uint16_t get_u16le(std::span<const std::uint8_t, 2> field) {
   return static_cast<std::uint16_t>(field[0] | (field[1] << 8));
