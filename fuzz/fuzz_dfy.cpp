@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal.h"
 #include "cli/front_end.h"
-#include "cli/run_context.h"
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "fuzz_input.h"
 #include "image/disk_image.h"
 

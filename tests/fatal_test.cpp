@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 
 namespace dfy {
 namespace {

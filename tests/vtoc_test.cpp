@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/run_context.h"
+#include "core/run_context.h"
 #include "dos33/vtoc.h"
 
 namespace dfy {

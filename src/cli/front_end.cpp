@@ -8,11 +8,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
 #include "cli/usage.h"
 #include "commands/commands.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
+#include "dos33/vtoc.h"
 #include "image/disk_image.h"
 
 namespace dfy {

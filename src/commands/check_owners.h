@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/disk_geometry.h"
 #include "dos33/catalog.h"
-#include "dos33/disk_geometry.h"
 
 namespace dfy {
 

@@ -2,7 +2,7 @@
 // here, so a sector that cannot be read is met in one place.
 #pragma once
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
 
 namespace dfy {
 

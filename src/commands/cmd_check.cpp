@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
 #include "commands/check_owners.h"
 #include "commands/check_read.h"
 #include "commands/commands.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
 

@@ -7,9 +7,9 @@
 // released: such a pair is passed over like a pair outside the disk, and a
 // list location that names one ends the walk, since what it holds is no
 // list. The next in would otherwise write a file over them.
-#include "cli/fatal.h"
-#include "cli/run_context.h"
 #include "commands/commands.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"

@@ -1,8 +1,8 @@
 // dir: the catalog listing.
 #include <cstdio>
 
-#include "cli/run_context.h"
 #include "commands/commands.h"
+#include "core/run_context.h"
 #include "dos33/vtoc.h"
 
 namespace dfy {

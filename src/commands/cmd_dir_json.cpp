@@ -21,8 +21,8 @@
 #include <span>
 #include <string_view>
 
-#include "cli/run_context.h"
 #include "commands/commands.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
 #include "commands/commands.h"
 #include "commands/file_names.h"
 #include "convert/fill_sector.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"

@@ -3,9 +3,9 @@
 // only when it changes: locking a locked file writes nothing.
 #include <cstddef>
 
-#include "cli/run_context.h"
 #include "commands/commands.h"
 #include "commands/file_names.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {

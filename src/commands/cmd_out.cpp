@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
 #include "commands/commands.h"
 #include "convert/applesoft.h"
 #include "convert/extract.h"
 #include "convert/integer_basic.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "image/disk_image.h"

@@ -3,10 +3,10 @@
 // name bytes of the entry are written, and only when the name changes.
 #include <cstddef>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
 #include "commands/commands.h"
 #include "commands/file_names.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {

@@ -1,8 +1,8 @@
 // Name lookups and name rules shared by the commands.
 #include "commands/file_names.h"
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 
 namespace dfy {
 

@@ -4,14 +4,9 @@
 #include <array>
 #include <cstdint>
 
-namespace dfy {
+#include "core/converter_state.h"
 
-struct ApplesoftListerState {
-  std::uint16_t header_left;           // header bytes still to read, 0-4
-  std::uint16_t in_line;               // nonzero while in a line's text
-  std::uint16_t link;                  // 0 once the program has ended
-  std::array<std::uint8_t, 4> header;  // link lo, hi, line number lo, hi
-};
+namespace dfy {
 
 void list_applesoft();
 

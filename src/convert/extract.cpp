@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cli/run_context.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {

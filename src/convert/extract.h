@@ -5,16 +5,9 @@
 
 #include <cstdint>
 
+#include "core/converter_state.h"
+
 namespace dfy {
-
-struct TextExtractState {
-  std::uint16_t last_byte;  // last byte read; 0 once the end byte was read
-};
-
-struct BinaryExtractState {
-  std::uint16_t length;   // data bytes the file holds (header bytes 2-3)
-  std::uint16_t written;  // data bytes written so far
-};
 
 // Low seven bits of every byte up to the first 0x00, carriage returns
 // (0x0D in the low bits) written as newlines.

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "cli/run_context.h"
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {

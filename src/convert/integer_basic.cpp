@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "cli/run_context.h"
 #include "convert/integer_tokens.h"
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {

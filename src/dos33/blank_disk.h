@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
 
 namespace dfy {
 

@@ -1,8 +1,8 @@
 // The catalog walk and its two lookup visitors.
 #include "dos33/catalog.h"
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {

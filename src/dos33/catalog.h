@@ -6,38 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
+#include "core/disk_records.h"
 
 namespace dfy {
-
-inline constexpr std::size_t apple_name_length = 30;
-
-// A file name as the run holds it: 30 characters, bit 7 clear, padded with
-// spaces. On the disk the same characters are stored with bit 7 set.
-using AppleName = std::array<std::uint8_t, apple_name_length>;
-
-// File entry, 35 bytes, the same layout on the disk and in memory:
-//
-//   offset  width  field
-//   0       1      list_track   first track/sector list; 0xFF = deleted
-//   1       1      list_sector
-//   2       1      type         FileType code in bits 0-6, locked in bit 7
-//   3       30     name         bit 7 set, padded with 0xA0
-//   33      2      length       sectors, little-endian
-//
-// Byte 0 and byte 3 alone decide the entry's state: deleted when byte 0 is
-// 0xFF, never used when byte 3 is 0x00, otherwise live.
-struct CatalogEntry {
-  std::uint8_t list_track;
-  std::uint8_t list_sector;
-  std::uint8_t type;
-  std::array<std::uint8_t, apple_name_length> name;
-  std::array<std::uint8_t, 2> length;
-};
-static_assert(sizeof(CatalogEntry) == 35);
-static_assert(offsetof(CatalogEntry, type) == 2);
-static_assert(offsetof(CatalogEntry, name) == 3);
-static_assert(offsetof(CatalogEntry, length) == 33);
 
 inline constexpr std::uint8_t deleted_marker = 0xFF;
 inline constexpr std::size_t entries_per_catalog_sector = 7;
@@ -98,9 +70,6 @@ constexpr char type_letter(std::uint8_t type_byte) {
   }
   return '?';
 }
-
-// Byte offset of an entry in the image.
-using EntryPosition = std::uint32_t;
 
 constexpr bool entry_is_free_slot(const CatalogEntry& entry) {
   return entry.list_track == deleted_marker || entry.name[0] == 0x00;

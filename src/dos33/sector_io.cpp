@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdio>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 #include "image/disk_image.h"
 
 namespace dfy {

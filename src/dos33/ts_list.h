@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
 #include "dos33/vtoc.h"
 
 namespace dfy {

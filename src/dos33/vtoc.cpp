@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "cli/fatal.h"
-#include "cli/run_context.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
 
 namespace dfy {
 namespace {

@@ -6,60 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
+#include "core/disk_records.h"
 
 namespace dfy {
-
-// VTOC layout. Bytes not named here are never read or changed; they go back
-// to the disk exactly as they were read.
-//
-//   offset  width  field
-//   1       1      catalog_track      first catalog sector
-//   2       1      catalog_sector
-//   3       1      dos_release        must be 3
-//   6       1      volume
-//   39      1      max_pairs          pairs per track/sector list; must be 122
-//   48      1      last_track         track of the allocator's last claim
-//   49      1      direction          1 = towards higher tracks, else lower
-//   52      1      tracks_per_disk    must be 35
-//   53      1      sectors_per_track  must be 16
-//   54      2      bytes_per_sector   little-endian; must be 256
-//   56      140    free_map           4 bytes per track 0-34
-//
-// Free-sector map entry of track t (offset 56 + 4t): byte 0 holds sectors
-// 15..8 (bit s-8), byte 1 sectors 7..0 (bit s); bytes 2 and 3 are unused.
-// A set bit means the sector is free.
-struct Vtoc {
-  std::uint8_t unused_0;
-  std::uint8_t catalog_track;
-  std::uint8_t catalog_sector;
-  std::uint8_t dos_release;
-  std::array<std::uint8_t, 2> unused_4;
-  std::uint8_t volume;
-  std::array<std::uint8_t, 32> unused_7;
-  std::uint8_t max_pairs;
-  std::array<std::uint8_t, 8> unused_40;
-  std::uint8_t last_track;
-  std::uint8_t direction;
-  std::array<std::uint8_t, 2> unused_50;
-  std::uint8_t tracks_per_disk;
-  std::uint8_t sectors_per_track;
-  std::array<std::uint8_t, 2> bytes_per_sector;
-  std::array<std::uint8_t, 4 * track_count> free_map;
-  std::array<std::uint8_t, 60> unused_196;
-};
-static_assert(sizeof(Vtoc) == sector_size);
-static_assert(offsetof(Vtoc, catalog_track) == 1);
-static_assert(offsetof(Vtoc, catalog_sector) == 2);
-static_assert(offsetof(Vtoc, dos_release) == 3);
-static_assert(offsetof(Vtoc, volume) == 6);
-static_assert(offsetof(Vtoc, max_pairs) == 39);
-static_assert(offsetof(Vtoc, last_track) == 48);
-static_assert(offsetof(Vtoc, direction) == 49);
-static_assert(offsetof(Vtoc, tracks_per_disk) == 52);
-static_assert(offsetof(Vtoc, sectors_per_track) == 53);
-static_assert(offsetof(Vtoc, bytes_per_sector) == 54);
-static_assert(offsetof(Vtoc, free_map) == 56);
 
 inline constexpr std::uint8_t direction_up = 0x01;
 inline constexpr std::uint8_t direction_down = 0xFF;

@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
 #include "image/crc32.h"
 #include "image/nibble_disk.h"
 

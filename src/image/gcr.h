@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
 
 namespace dfy {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <span>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
 #include "image/image_format.h"
 
 namespace dfy {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dos33/disk_geometry.h"
+#include "core/disk_geometry.h"
 
 namespace dfy {
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstring>
 
-#include "cli/fatal.h"
+#include "core/fatal.h"
 
 namespace dfy {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/disk_geometry.h"
 #include "dos33/catalog.h"
-#include "dos33/disk_geometry.h"
 #include "image/image_format.h"
 
 namespace dfy::test {

@@ -1,11 +1,11 @@
 // fatal_exit: the only failure path of a run.
-#include "cli/fatal.h"
+#include "core/fatal.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/run_context.h"
+#include "core/run_context.h"
 
 namespace dfy {
 namespace {

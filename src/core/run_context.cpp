@@ -1,5 +1,5 @@
 // The one static run context.
-#include "cli/run_context.h"
+#include "core/run_context.h"
 
 namespace dfy {
 

@@ -5,12 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "convert/applesoft.h"
-#include "convert/extract.h"
-#include "convert/fill_sector.h"
-#include "convert/integer_basic.h"
-#include "dos33/catalog.h"
-#include "dos33/vtoc.h"
+#include "core/converter_state.h"
+#include "core/disk_records.h"
 
 namespace dfy {
 
