@@ -168,10 +168,24 @@ TEST_F(CliTest, AppleNameIsCutToThirtyCharactersWithBitSevenCleared) {
   expect_run(run({"out", "disk.dsk", "hi"}), 6, "", "File not found.\n");
 }
 
+// --help starts with the usage text, then shows a usage line for every
+// command, dfy-mkdisk's too, and says where the rest is told.
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   for (const char* word : {"--help", "-h"}) {
-    expect_run(run({word}), 0, usage, "");
-    expect_run(run({word, "missing.dsk"}), 0, usage, "");
+    const RunResult help = run({word, "missing.dsk"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.substr(0, usage.size()), usage);
+    EXPECT_EQ(run({word}).out, help.out);
+    for (const char* line :
+         {"\tdfy dir <dsk_image>\n", "\tdfy dir -j <dsk_image>\n",
+          "\tdfy out [-r] ", "\tdfy in [-r] ", "\tdfy del <dsk_image>",
+          "\tdfy lock <dsk_image> <dfy_name>\n",
+          "\tdfy unlock <dsk_image> <dfy_name>\n",
+          "\tdfy ren <dsk_image> <old_name> <new_name>\n",
+          "\tdfy check <dsk_image>\n", "\tdfy-mkdisk ", "man dfy"}) {
+      EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    }
   }
   const RunResult version = run({"--version"});
   expect_run(version, 0, std::string("dfy ") + DFY_VERSION + "\n", "");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/command_table.h"
 #include "cli/usage.h"
 #include "commands/commands.h"
 #include "core/fatal.h"
@@ -15,58 +16,84 @@
 #include "dos33/sector_io.h"
 #include "dos33/vtoc.h"
 #include "image/disk_image.h"
+#include "types/file_types.h"
 
 namespace dfy {
 namespace {
-
-enum class CommandWord { dir, out, in, del, lock, unlock, ren, check };
-
-struct CommandRow {
-  std::string_view word;
-  CommandWord command;
-  void (*routine)();
-  bool for_update;  // the commands that write the image
-};
-
-// Compared in this order, exactly and case-sensitively.
-constexpr std::array<CommandRow, 8> command_table{{
-    {"dir", CommandWord::dir, cmd_dir, false},
-    {"out", CommandWord::out, cmd_out, false},
-    {"in", CommandWord::in, cmd_in, true},
-    {"del", CommandWord::del, cmd_del, true},
-    {"lock", CommandWord::lock, cmd_lock, true},
-    {"unlock", CommandWord::unlock, cmd_unlock, true},
-    {"ren", CommandWord::ren, cmd_ren, true},
-    {"check", CommandWord::check, cmd_check, false},
-}};
 
 constexpr std::uint16_t default_base_address = 0x2000;
 
 // A 2IMG or WOZ image that holds no usable disk fails the VTOC check.
 bool image_format_refused = false;
 
-const CommandRow* find_command(std::string_view word) {
-  for (const CommandRow& row : command_table) {
-    if (row.word == word) return &row;
+// Whether the words after the command word start with exactly the row's
+// options, in any order.
+bool options_match(const CommandRow& row, int argc, char** argv) {
+  int wanted = 0;
+  for (std::string_view option : row.options) {
+    if (option.empty()) continue;
+    ++wanted;
+    bool found = false;
+    for (int i = 2; i < argc && i < 2 + int{max_options}; ++i) {
+      if (option == argv[i]) found = true;
+    }
+    if (!found) return false;
+  }
+  // The option words found must be the first `wanted` words.
+  for (int i = 2; i < 2 + wanted; ++i) {
+    if (i >= argc || !row_has_option(row, argv[i])) return false;
+  }
+  return true;
+}
+
+int option_count(const CommandRow& row) {
+  int count = 0;
+  for (std::string_view option : row.options) {
+    if (!option.empty()) ++count;
+  }
+  return count;
+}
+
+bool count_fits(const CommandRow& row, int arguments) {
+  return arguments >= row.required && arguments <= row.argument_count;
+}
+
+// The first row of the command word whose options the arguments start
+// with; null for a word that names no command.
+const CommandRow* find_row(int argc, char** argv) {
+  if (argc < 2) return nullptr;
+  const std::string_view word = argv[1];
+  for (const CommandRow& row : command_rows()) {
+    if (row.word != word || !options_match(row, argc, argv)) continue;
+    const int arguments = argc - 2 - option_count(row);
+    if (row.options_need_fit && !count_fits(row, arguments)) continue;
+    return &row;
   }
   return nullptr;
 }
 
-// "-r" counts only as the first argument after "out" or "in".
-std::uint16_t raw_flag(int argc, char** argv) {
-  return argc > 2 && std::strcmp(argv[2], "-r") == 0 ? 1 : 0;
+// Every command's usage, then where the rest is told.
+void print_help() {
+  std::fputs(usage_text, stdout);
+  std::fputs("\n    More commands:\n\n", stdout);
+  constexpr std::string_view prefix = "usage: ";
+  for (const CommandRow& row : command_rows()) {
+    if (row.help_line == nullptr) continue;
+    std::printf("\t%s", row.help_line + prefix.size());
+  }
+  const std::string_view mkdisk = mkdisk_usage;
+  const std::string_view mkdisk_line =
+      mkdisk.substr(prefix.size(), mkdisk.find('\n') + 1 - prefix.size());
+  std::printf("\t%.*s", static_cast<int>(mkdisk_line.size()),
+              mkdisk_line.data());
+  std::fputs(help_footer, stdout);
 }
 
 }  // namespace
 
 void parse_type_argument(const char* text) {
-  const auto first = static_cast<unsigned char>(text[0]);
-  const TypeLetter* found = nullptr;
-  for (const TypeLetter& row : type_letters) {
-    if ((first | 0x20) == (static_cast<unsigned char>(row.letter) | 0x20)) {
-      found = &row;
-    }
-  }
+  const FileTypeRow* found =
+      file_type_of_letter(static_cast<unsigned char>(text[0]));
   if (found == nullptr) {
     fatal_exit(ExitStatus::bad_type_letter,
                "<type>: one of t,i,a,b,s,r,x,y without -\n");
@@ -78,7 +105,7 @@ void parse_type_argument(const char* text) {
     fatal_exit(ExitStatus::bad_type_modifier,
                "The only modifier for <type> is .<hex_addr>\n");
   }
-  if (found->type != FileType::binary) {
+  if (!has_load_address(*found)) {
     fatal_exit(ExitStatus::address_not_binary,
                "Base address applicable to type B only.\n");
   }
@@ -147,7 +174,7 @@ int run_command_line(int argc, char** argv) {
   // The two words every command-line program answers; they open nothing.
   const std::string_view first_word = argc >= 2 ? argv[1] : "";
   if (first_word == "--help" || first_word == "-h") {
-    std::fputs(usage_text, stdout);
+    print_help();
     return static_cast<int>(ExitStatus::success);
   }
   if (first_word == "--version") {
@@ -155,88 +182,61 @@ int run_command_line(int argc, char** argv) {
     return static_cast<int>(ExitStatus::success);
   }
 
-  const CommandRow* row = find_command(argc >= 2 ? argv[1] : "");
+  const CommandRow* row = find_row(argc, argv);
   if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
-  void (*routine)() = row->routine;
+  run_context.raw = row_has_option(*row, "-r") ? 1 : 0;
+  const int first = 2 + option_count(*row);
+  const int count = argc - first;
+  if (!count_fits(*row, count)) fatal_exit(row->usage_status, row->usage);
+  if (row->standard_output) run_context.output = stdout;
 
-  switch (row->command) {
-    case CommandWord::dir:
-      // "-j" counts only as the first of two arguments after "dir".
-      if (argc == 4 && std::strcmp(argv[2], "-j") == 0) {
-        routine = cmd_dir_json;
-        image_name = argv[3];
+  const char* type_argument = nullptr;
+  bool has_destination = false;
+  bool has_source = false;
+  for (int i = 0; i < count; ++i) {
+    const char* text = argv[first + i];
+    switch (row->arguments[static_cast<std::size_t>(i)]) {
+      case Argument::image:
+        image_name = text;
         break;
-      }
-      if (argc != 3) fatal_exit(ExitStatus::dir_usage, usage_text);
-      image_name = argv[2];
-      run_context.output = stdout;
-      break;
-    case CommandWord::out: {
-      run_context.raw = raw_flag(argc, argv);
-      const int n = 4 + run_context.raw;
-      if (argc != n && argc != n + 1) {
-        fatal_exit(ExitStatus::out_usage, usage_text);
-      }
-      image_name = argv[n - 2];
-      apple_name = argv[n - 1];
-      if (argc == n + 1) {
-        run_context.host_name = argv[n];
-      } else {
-        run_context.output = stdout;
-      }
-      break;
+      case Argument::apple_name:
+        apple_name = text;
+        break;
+      case Argument::new_name:
+        prepare_apple_name(text, run_context.new_name);
+        break;
+      case Argument::type:
+        type_argument = text;
+        break;
+      case Argument::destination:
+        run_context.host_name = text;
+        has_destination = true;
+        break;
+      case Argument::source:
+        run_context.host_name = text;
+        has_source = true;
+        break;
     }
-    case CommandWord::in: {
-      run_context.raw = raw_flag(argc, argv);
-      const int n = 5 + run_context.raw;
-      if (argc != n && argc != n + 1) {
-        fatal_exit(ExitStatus::in_usage, usage_text);
-      }
-      image_name = argv[n - 2];
-      apple_name = argv[n - 1];
-      if (argc == n + 1) {
-        run_context.host_name = argv[n];
-      } else {
-        run_context.input = stdin;
-      }
-      parse_type_argument(argv[n - 3]);
-      break;
-    }
-    case CommandWord::del:
-      if (argc != 4) fatal_exit(ExitStatus::del_usage, usage_text);
-      image_name = argv[2];
-      apple_name = argv[3];
-      break;
-    case CommandWord::lock:
-    case CommandWord::unlock:
-      if (argc != 4) {
-        fatal_exit(ExitStatus::command_usage, row->command == CommandWord::lock
-                                                  ? lock_usage
-                                                  : unlock_usage);
-      }
-      image_name = argv[2];
-      apple_name = argv[3];
-      break;
-    case CommandWord::ren:
-      if (argc != 5) fatal_exit(ExitStatus::command_usage, ren_usage);
-      image_name = argv[2];
-      apple_name = argv[3];
-      prepare_apple_name(argv[4], run_context.new_name);
-      break;
-    case CommandWord::check:
-      if (argc != 3) fatal_exit(ExitStatus::command_usage, check_usage_text);
-      image_name = argv[2];
-      break;
   }
+  // A host file left out is the standard stream.
+  for (int i = count; i < row->argument_count; ++i) {
+    const Argument left_out = row->arguments[static_cast<std::size_t>(i)];
+    if (left_out == Argument::destination && !has_destination) {
+      run_context.output = stdout;
+    }
+    if (left_out == Argument::source && !has_source) run_context.input = stdin;
+  }
+  if (type_argument != nullptr) parse_type_argument(type_argument);
 
+  const bool for_update = row->access == ImageAccess::update;
   run_context.image_name = image_name;
-  open_image(image_name, row->for_update);
+  open_image(image_name, for_update);
   prepare_target_name(apple_name);
   validate_vtoc();
-  routine();
+  row->routine();
 
   // A write to the image that never reached it must not pass for success.
-  if (!close_stream(run_context.image) && row->for_update) {
+  if (!close_stream(run_context.image) && for_update) {
     report_file_error(image_name);
     fatal_exit(ExitStatus::image_write_failed, "");
   }

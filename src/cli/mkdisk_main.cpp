@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "cli/usage.h"
 #include "dos33/blank_disk.h"
 #include "image/image_format.h"
 #include "image/image_writer.h"
@@ -17,16 +18,6 @@ namespace {
 
 constexpr int status_usage = 2;
 constexpr int status_failed = 1;
-
-constexpr const char* mkdisk_usage =
-    "usage: dfy-mkdisk [--format dsk|po|2mg|nib|woz] <image> [<volume>]\n"
-    "\n"
-    "Writes a new, empty DOS 3.3 disk image.\n"
-    "The format follows the name: .po ProDOS order, .2mg 2IMG, .nib NIB,\n"
-    ".woz WOZ 2, anything else DOS order (143,360 bytes); --format names\n"
-    "it outright.\n"
-    "<volume> is a decimal number from 1 to 254 (default 254).\n"
-    "An existing file is never overwritten.\n";
 
 // Decimal 1 to 254, digits only; returns 0 for anything else.
 unsigned parse_volume(const char* text) {
@@ -86,7 +77,7 @@ std::array<std::uint8_t, dfy::image_size> disk;
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 ||
                     std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(mkdisk_usage, stdout);
+    std::fputs(dfy::mkdisk_usage, stdout);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -101,14 +92,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--format") == 0) {
       if (i + 1 == argc || format_word != nullptr) {
-        std::fputs(mkdisk_usage, stderr);
+        std::fputs(dfy::mkdisk_usage, stderr);
         return status_usage;
       }
       format_word = argv[++i];
       continue;
     }
     if (positional_count == 2) {
-      std::fputs(mkdisk_usage, stderr);
+      std::fputs(dfy::mkdisk_usage, stderr);
       return status_usage;
     }
     positional[positional_count++] = argv[i];
@@ -116,7 +107,7 @@ int main(int argc, char** argv) {
   // Any other option word is refused rather than taken for an image name;
   // an image whose name begins with '-' is given as ./-name.
   if (positional_count == 0 || positional[0][0] == '-') {
-    std::fputs(mkdisk_usage, stderr);
+    std::fputs(dfy::mkdisk_usage, stderr);
     return status_usage;
   }
   const char* name = positional[0];

@@ -1,5 +1,6 @@
 // The usage messages of the argument-count failures: the full text for the
-// first four commands, one line of its own for each later one.
+// first four commands, one line of its own for each later one; and the
+// usage of dfy-mkdisk, which --help of dfy shows as well.
 #pragma once
 
 namespace dfy {
@@ -25,6 +26,8 @@ inline constexpr const char* usage_text =
     "\tQuotes may be used around names with spaces, use \\\"\n"
     "\tto include a quote in the name.\n";
 
+// dir -j fails with the full text; its own line is for --help.
+inline constexpr const char* dir_json_usage = "usage: dfy dir -j <dsk_image>\n";
 inline constexpr const char* lock_usage =
     "usage: dfy lock <dsk_image> <dfy_name>\n";
 inline constexpr const char* unlock_usage =
@@ -34,5 +37,20 @@ inline constexpr const char* ren_usage =
 // The usage line of check, printed alone on a wrong argument count.
 inline constexpr const char* check_usage_text =
     "usage: dfy check <dsk_image>\n";
+
+inline constexpr const char* mkdisk_usage =
+    "usage: dfy-mkdisk [--format dsk|po|2mg|nib|woz] <image> [<volume>]\n"
+    "\n"
+    "Writes a new, empty DOS 3.3 disk image.\n"
+    "The format follows the name: .po ProDOS order, .2mg 2IMG, .nib NIB,\n"
+    ".woz WOZ 2, anything else DOS order (143,360 bytes); --format names\n"
+    "it outright.\n"
+    "<volume> is a decimal number from 1 to 254 (default 254).\n"
+    "An existing file is never overwritten.\n";
+
+// The end of --help, after every command's usage.
+inline constexpr const char* help_footer =
+    "\n"
+    "\tEvery option, exit status and image format: man dfy, man dfy-mkdisk.\n";
 
 }  // namespace dfy

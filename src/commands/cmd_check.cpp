@@ -12,6 +12,7 @@
 #include "core/run_context.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
+#include "types/file_types.h"
 
 namespace dfy {
 namespace {
@@ -23,19 +24,6 @@ enum class ChainEnd : std::uint8_t {
   loops,         // a link back to a sector the chain already visited
   unread,        // a sector of the chain could not be read
 };
-
-// The type codes whose first data sector starts with a length, and the
-// size of the header that holds it.
-struct LengthHeader {
-  FileType type;
-  std::uint8_t length_offset;
-  std::uint8_t header_size;
-};
-constexpr std::array<LengthHeader, 3> length_headers{{
-    {FileType::applesoft, 0, 2},
-    {FileType::integer_basic, 0, 2},
-    {FileType::binary, 2, 4},
-}};
 
 constinit OwnerTable owners{};
 constinit std::uint64_t finding_count = 0;
@@ -118,20 +106,19 @@ void examine_catalog() {
 // more data sectors than the file has.
 void check_stored_length(const CatalogEntry& entry, TrackSector first_data,
                          std::uint32_t data_count) {
-  const auto code = static_cast<std::uint8_t>(entry.type & type_code_mask);
-  for (const LengthHeader& row : length_headers) {
-    if (static_cast<std::uint8_t>(row.type) != code) continue;
-    SectorBuffer data;
-    if (!read_sector_for_check(first_data, data)) return;
-    const std::uint16_t length = get_u16le(
-        std::span<const std::uint8_t, 2>(data.data() + row.length_offset, 2));
-    if (std::uint32_t{length} + row.header_size >
-        data_count * std::uint32_t{sector_size}) {
-      begin_file_finding(entry);
-      std::printf("length %u needs more than its %u data sectors\n",
-                  unsigned{length}, unsigned{data_count});
-    }
-    return;
+  // Only the types whose first data sector starts with a length have one
+  // to check (the lock bit ignored).
+  const FileTypeRow* row = file_type_row(entry.type);
+  if (row == nullptr || row->header.header_size == 0) return;
+  SectorBuffer data;
+  if (!read_sector_for_check(first_data, data)) return;
+  const std::uint16_t length = get_u16le(std::span<const std::uint8_t, 2>(
+      data.data() + row->header.length_offset, 2));
+  if (std::uint32_t{length} + row->header.header_size >
+      data_count * std::uint32_t{sector_size}) {
+    begin_file_finding(entry);
+    std::printf("length %u needs more than its %u data sectors\n",
+                unsigned{length}, unsigned{data_count});
   }
 }
 

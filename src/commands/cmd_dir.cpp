@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "core/run_context.h"
 #include "dos33/vtoc.h"
+#include "types/file_types.h"
 
 namespace dfy {
 

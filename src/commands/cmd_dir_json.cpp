@@ -26,6 +26,7 @@
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
+#include "types/file_types.h"
 
 namespace dfy {
 namespace {
@@ -210,23 +211,17 @@ FileFacts facts_of(const CatalogEntry& entry) {
   file.sectors = get_u16le(entry.length);
   file.list = {entry.list_track, entry.list_sector};
 
-  const auto type = static_cast<FileType>(file.type_code);
-  const bool program =
-      type == FileType::applesoft || type == FileType::integer_basic;
-  if (!program && type != FileType::binary) return file;
-  std::array<std::uint8_t, 4> head{};
+  // A BASIC program starts with its length; a binary file with its load
+  // address, then its length.
+  const FileTypeRow* row = file_type_row(file.type_code);
+  if (row == nullptr || row->header.header_size == 0) return file;
+  std::array<std::uint8_t, binary_header_size> head{};
   if (!read_file_head(file.list, head)) return file;
-  if (program) {
-    // A BASIC program starts with its length.
-    file.has_length = true;
-    file.length = get_u16le(std::span(head).first<2>());
-  } else {
-    // A binary file starts with its load address, then its length.
-    file.has_address = true;
-    file.address = get_u16le(std::span(head).first<2>());
-    file.has_length = true;
-    file.length = get_u16le(std::span(head).last<2>());
-  }
+  file.has_address = has_load_address(*row);
+  if (file.has_address) file.address = get_u16le(std::span(head).first<2>());
+  file.has_length = true;
+  file.length = get_u16le(std::span<const std::uint8_t, 2>(
+      head.data() + row->header.length_offset, 2));
   return file;
 }
 

@@ -19,8 +19,7 @@
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
-#include "tokenise/applesoft_tokeniser.h"
-#include "tokenise/integer_parser.h"
+#include "types/file_types.h"
 
 namespace dfy {
 namespace {
@@ -62,28 +61,20 @@ void check_known_length(ImportMode mode) {
 // The BASIC dialect whose listings are stored as programs of the run's
 // type, or nullptr for a type that holds no program.
 const ListingDialect* listing_dialect() {
-  switch (static_cast<FileType>(run_context.file_type)) {
-    case FileType::applesoft:
-      return &applesoft_dialect;
-    case FileType::integer_basic:
-      return &integer_dialect;
-    default:
-      return nullptr;
-  }
+  const FileTypeRow* row =
+      file_type_row(static_cast<std::uint8_t>(run_context.file_type));
+  return row != nullptr ? row->dialect : nullptr;
 }
 
 ImportMode choose_mode() {
   if (run_context.raw != 0) return ImportMode::raw;
-  if (listing_dialect() != nullptr) return ImportMode::program;
-  switch (static_cast<FileType>(run_context.file_type)) {
-    case FileType::text:
-      return ImportMode::text;
-    case FileType::binary:
-      return ImportMode::binary;
-    default:
-      fatal_exit(ExitStatus::in_raw_only_type,
-                 "This type is supported only in raw mode.\n");
+  const FileTypeRow* row =
+      file_type_row(static_cast<std::uint8_t>(run_context.file_type));
+  if (row == nullptr || row->import_mode == ImportMode::raw) {
+    fatal_exit(ExitStatus::in_raw_only_type,
+               "This type is supported only in raw mode.\n");
   }
+  return row->import_mode;
 }
 
 void open_source(ImportMode mode) {
@@ -203,9 +194,10 @@ void cmd_in() {
   TrackSectorList list{};
   std::size_t index = 0;
   std::uint16_t lists_done = 0;
+  const FileTypeRow* row =
+      file_type_row(static_cast<std::uint8_t>(run_context.file_type));
   const bool sparse =
-      mode == ImportMode::raw &&
-      run_context.file_type == static_cast<std::uint16_t>(FileType::text);
+      mode == ImportMode::raw && row != nullptr && row->sparse_raw;
 
   for (;;) {
     TrackSector& pair = list.pairs[index];

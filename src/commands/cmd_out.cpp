@@ -5,36 +5,16 @@
 #include <cstdio>
 
 #include "commands/commands.h"
-#include "convert/applesoft.h"
 #include "convert/extract.h"
-#include "convert/integer_basic.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
 #include "image/disk_image.h"
+#include "types/file_types.h"
 
 namespace dfy {
 namespace {
-
-using SectorHandler = void (*)();
-
-// The converter for a type value (locked bit cleared) without -r; null for
-// the types that only raw mode copies.
-SectorHandler converter_for(std::uint16_t type_value) {
-  switch (static_cast<FileType>(type_value)) {
-    case FileType::text:
-      return extract_text;
-    case FileType::integer_basic:
-      return list_integer;
-    case FileType::applesoft:
-      return list_applesoft;
-    case FileType::binary:
-      return extract_binary;
-    default:
-      return nullptr;
-  }
-}
 
 // Opening the image itself as the destination would truncate it before a
 // byte is read: an existing destination that is the same file as the image
@@ -70,12 +50,12 @@ void cmd_out() {
   TrackSector location{run_context.entry.list_track,
                        run_context.entry.list_sector};
   run_context.file_type = run_context.entry.type & type_code_mask;
-  const bool text_file =
-      run_context.file_type == static_cast<std::uint16_t>(FileType::text);
+  const FileTypeRow* row = file_type_row(run_context.entry.type);
+  const bool keeps_holes = row != nullptr && row->sparse_raw;
 
   SectorHandler handler = extract_raw;
   if (run_context.raw == 0) {
-    handler = converter_for(run_context.file_type);
+    handler = row != nullptr ? row->converter : nullptr;
     if (handler == nullptr) {
       fatal_exit(ExitStatus::out_raw_only_type,
                  "File type supported in raw mode only.\n");
@@ -83,8 +63,7 @@ void cmd_out() {
   }
 
   run_context.open_mode = "w";
-  if (run_context.raw != 0 ||
-      run_context.file_type == static_cast<std::uint16_t>(FileType::binary)) {
+  if (run_context.raw != 0 || (row != nullptr && row->binary_host_form)) {
     run_context.open_mode = "wb";
     if (run_context.output != nullptr) {
       fatal_exit(ExitStatus::out_stdout_binary,
@@ -115,7 +94,7 @@ void cmd_out() {
         ++count;
         seek_sector(pair.track, pair.sector);
         handler();
-      } else if (text_file && run_context.raw != 0) {
+      } else if (keeps_holes && run_context.raw != 0) {
         // A hole in a random-access text file keeps its place.
         write_zero_sector();
       } else {

@@ -45,32 +45,6 @@ enum class FileType : std::uint8_t {
 inline constexpr std::uint8_t locked_flag = 0x80;
 inline constexpr std::uint8_t type_code_mask = 0x7F;
 
-// The letter that stands for each type in listings and on the command line.
-struct TypeLetter {
-  FileType type;
-  char letter;
-};
-inline constexpr std::array<TypeLetter, 8> type_letters{{
-    {FileType::text, 'T'},
-    {FileType::integer_basic, 'I'},
-    {FileType::applesoft, 'A'},
-    {FileType::binary, 'B'},
-    {FileType::s_type, 'S'},
-    {FileType::relocatable, 'R'},
-    {FileType::x_type, 'X'},
-    {FileType::y_type, 'Y'},
-}};
-
-// The letter of an entry's type byte, lock bit ignored; '?' for a type
-// that has none.
-constexpr char type_letter(std::uint8_t type_byte) {
-  const auto code = static_cast<std::uint8_t>(type_byte & type_code_mask);
-  for (const TypeLetter& row : type_letters) {
-    if (static_cast<std::uint8_t>(row.type) == code) return row.letter;
-  }
-  return '?';
-}
-
 constexpr bool entry_is_free_slot(const CatalogEntry& entry) {
   return entry.list_track == deleted_marker || entry.name[0] == 0x00;
 }

@@ -1,0 +1,65 @@
+// One row per command: its word and options, the shape of its arguments,
+// its usage line and status, whether it writes the image, and its routine.
+// The front end reads the row; nothing else knows a command's arguments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/fatal.h"
+
+namespace dfy {
+
+// What one argument after the command word and its options is.
+enum class Argument : std::uint8_t {
+  image,        // the disk image, opened before the routine runs
+  apple_name,   // the Apple file name, into target_name
+  new_name,     // the second Apple name of ren, into new_name
+  type,         // the type argument of in, <type>[.<hex_addr>]
+  destination,  // out's host file; absent: standard output
+  source,       // in's host file; absent: standard input
+};
+
+// How the routine uses the image.
+enum class ImageAccess : std::uint8_t {
+  read_only,  // opened "rb"
+  update,     // opened "rb+"; a failed close is a failed image write
+};
+
+inline constexpr std::size_t max_options = 2;
+inline constexpr std::size_t max_arguments = 4;
+
+struct CommandRow {
+  std::string_view word;
+  // Option words that must all come right after the command word, in any
+  // order; a row with fewer options is tried after one with more.
+  std::array<std::string_view, max_options> options;
+  // When set, the options count only if the argument count then fits the
+  // row ("dir -j" with no image is dir of an image named "-j").
+  bool options_need_fit;
+  // The arguments after the options, in order; the first `required` must
+  // be there, the rest may be left out.
+  std::array<Argument, max_arguments> arguments;
+  std::uint8_t required;
+  std::uint8_t argument_count;
+  // The routine writes on standard output, which is the run's output.
+  bool standard_output;
+  // Printed on standard error with usage_status for a wrong count.
+  const char* usage;
+  // The row's line in --help, "usage: " and all; null when the usage text
+  // of the first commands already shows it.
+  const char* help_line;
+  ExitStatus usage_status;
+  ImageAccess access;
+  void (*routine)();
+};
+
+// Every command row, in the order the front end tries them.
+std::span<const CommandRow> command_rows();
+
+// Whether the row was chosen with option `word` ("-r" for raw mode).
+bool row_has_option(const CommandRow& row, std::string_view word);
+
+}  // namespace dfy
