@@ -1,3 +1,5 @@
+// Splitting a fuzzing input into its fields, and the blank disk the seeds
+// and the harness start from.
 #include "fuzz_input.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "commands/check_owners.h"
 #include "commands/check_read.h"
 #include "commands/commands.h"
+#include "commands/output.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/ts_list.h"

@@ -2,23 +2,16 @@
 #include <cstdio>
 
 #include "commands/commands.h"
+#include "commands/output.h"
 #include "core/run_context.h"
 #include "dos33/vtoc.h"
 #include "types/file_types.h"
 
 namespace dfy {
+namespace {
 
-void cmd_dir() {
-  const unsigned free_count = count_free_sectors();
-  std::printf("\nDisk Volume %u, Free Blocks: %u\n\n",
-              unsigned{run_context.vtoc.volume}, free_count);
-  walk_catalog(list_entry);
-  std::printf("\n");
-  // A listing that never reached standard output must not pass for
-  // success: the stream is checked at its close.
-  close_output();
-}
-
+// The catalog visitor of dir: prints one entry's line, never stops the
+// walk.
 std::uint16_t list_entry(const CatalogEntry& entry) {
   if (entry_is_free_slot(entry)) return 0;
   std::printf(" ");
@@ -30,6 +23,19 @@ std::uint16_t list_entry(const CatalogEntry& entry) {
     std::printf("%c", c & 0x7F);
   std::printf("\n");
   return 0;
+}
+
+}  // namespace
+
+void cmd_dir() {
+  const unsigned free_count = count_free_sectors();
+  std::printf("\nDisk Volume %u, Free Blocks: %u\n\n",
+              unsigned{run_context.vtoc.volume}, free_count);
+  walk_catalog(list_entry);
+  std::printf("\n");
+  // A listing that never reached standard output must not pass for
+  // success: the stream is checked at its close.
+  close_output();
 }
 
 }  // namespace dfy

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "commands/commands.h"
+#include "commands/output.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands/commands.h"
+#include "commands/output.h"
 #include "convert/extract.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
@@ -108,19 +109,6 @@ void cmd_out() {
   }
 
   close_output();
-}
-
-void close_output() {
-  const char* name =
-      run_context.output == stdout ? "stdout" : run_context.host_name;
-  refuse_failed_output(!close_stream(run_context.output), name);
-}
-
-void refuse_failed_output(bool failed, const char* name) {
-  if (failed) {
-    report_file_error(name);
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
 }
 
 }  // namespace dfy

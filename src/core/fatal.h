@@ -4,47 +4,88 @@
 
 namespace dfy {
 
-// Exit statuses. Each nonzero status is raised at exactly one place.
+// Exit statuses. Each comment says which commands end with the status and
+// why, then, in brackets, the file that raises it; a usage status is
+// raised by the front end from the command's row.
 enum class ExitStatus : int {
   success = 0,
-  seek_out_of_range = 1,      // a sector outside tracks 0-34, sectors 0-15
-  corrupted_directory = 2,    // catalog chain loops or is too long
-  disk_full = 3,              // in: no free sector anywhere on the disk
-  del_not_found = 4,          // del: no live entry of that name
-  del_corrupted_list = 5,     // del: track/sector list chain loops
-  out_not_found = 6,          // out: no live entry of that name
-  out_raw_only_type = 7,      // out: type S, R, X, Y or unknown without -r
-  out_stdout_binary = 8,      // out: binary or raw output to stdout
-  out_open_failed = 9,        // out: destination cannot be opened
-  out_corrupted_list = 10,    // out: list chain loops or is too long
-  in_raw_only_type = 11,      // in: type other than t or b without -r
-  in_stdin_binary = 12,       // in: binary or raw input from stdin
-  in_open_failed = 13,        // in: source cannot be opened
-  in_file_exists = 14,        // in, ren: a live entry already has the name
-  in_catalog_full = 15,       // in: no free catalog slot
-  in_bad_first_char = 16,     // in, ren: name starts below 'A'
-  in_comma_in_name = 17,      // in, ren: name holds a comma
-  dir_usage = 18,             // dir: wrong argument count
-  out_usage = 19,             // out: wrong argument count
-  in_usage = 20,              // in: wrong argument count
-  bad_type_letter = 21,       // in: type argument is not a type letter
-  address_not_binary = 22,    // in: .<hex_addr> after a type other than b
-  bad_type_modifier = 23,     // in: anything but .<hex_addr> after the type
-  del_usage = 24,             // del: wrong argument count
-  no_command = 25,            // missing or unknown command word
-  image_open_failed = 26,     // image cannot be opened or positioned
-  not_dos33_image = 27,       // VTOC signature bytes differ
-  out_write_failed = 28,      // out, dir, check: output write/close failed
-  in_read_failed = 29,        // in: source read error
-  image_write_failed = 30,    // a write to the image or its close failed
-  out_dest_is_image = 31,     // out: the destination is the image itself
-  binary_too_large = 32,      // in b: source longer than the length field holds
-  listing_refused = 33,       // in a, in i: the listing cannot be stored
-  entry_not_found = 34,       // lock, unlock, ren: no live entry of that name
-  command_usage = 35,         // lock, unlock, ren, check: wrong argument count
-  file_locked = 36,           // ren: the entry is locked
-  check_found_problems = 37,  // check: at least one finding
-  unreadable_sector = 38,     // nibble image: a sector cannot be read
+  // a sector outside tracks 0-34, sectors 0-15 [dos33/sector_io]
+  seek_out_of_range = 1,
+  // catalog chain loops or is too long [dos33/catalog]
+  corrupted_directory = 2,
+  // in: no free sector anywhere on the disk [dos33/vtoc]
+  disk_full = 3,
+  // del: no live entry of that name [commands/cmd_del]
+  del_not_found = 4,
+  // del: track/sector list chain loops [commands/cmd_del]
+  del_corrupted_list = 5,
+  // out: no live entry of that name [commands/cmd_out]
+  out_not_found = 6,
+  // out: type S, R, X, Y or unknown without -r [commands/cmd_out]
+  out_raw_only_type = 7,
+  // out: binary or raw output to stdout [commands/cmd_out]
+  out_stdout_binary = 8,
+  // out: destination cannot be opened [commands/cmd_out]
+  out_open_failed = 9,
+  // out: list chain loops or is too long [commands/cmd_out]
+  out_corrupted_list = 10,
+  // in: type other than t or b without -r [commands/cmd_in]
+  in_raw_only_type = 11,
+  // in: binary or raw input from stdin [commands/cmd_in]
+  in_stdin_binary = 12,
+  // in: source cannot be opened [commands/cmd_in]
+  in_open_failed = 13,
+  // in, ren: a live entry already has the name [commands/file_names]
+  in_file_exists = 14,
+  // in: no free catalog slot [commands/cmd_in]
+  in_catalog_full = 15,
+  // in, ren: name starts below 'A' [commands/file_names]
+  in_bad_first_char = 16,
+  // in, ren: name holds a comma [commands/file_names]
+  in_comma_in_name = 17,
+  // dir: wrong argument count [cli/front_end]
+  dir_usage = 18,
+  // out: wrong argument count [cli/front_end]
+  out_usage = 19,
+  // in: wrong argument count [cli/front_end]
+  in_usage = 20,
+  // in: type argument is not a type letter [cli/front_end]
+  bad_type_letter = 21,
+  // in: .<hex_addr> after a type other than b [cli/front_end]
+  address_not_binary = 22,
+  // in: anything but .<hex_addr> after the type [cli/front_end]
+  bad_type_modifier = 23,
+  // del: wrong argument count [cli/front_end]
+  del_usage = 24,
+  // missing or unknown command word [cli/front_end]
+  no_command = 25,
+  // image cannot be opened or positioned [cli/front_end]
+  image_open_failed = 26,
+  // VTOC signature bytes differ [cli/front_end]
+  not_dos33_image = 27,
+  // out, dir, dir -j, check: output write or close failed [commands/output]
+  out_write_failed = 28,
+  // in: source read error [commands/cmd_in]
+  in_read_failed = 29,
+  // a write to the image or its close failed [dos33/sector_io; cli/front_end at
+  // the close]
+  image_write_failed = 30,
+  // out: the destination is the image itself [commands/cmd_out]
+  out_dest_is_image = 31,
+  // in b: source longer than the length field holds [commands/cmd_in]
+  binary_too_large = 32,
+  // in a, in i: the listing cannot be stored [tokenise/listing]
+  listing_refused = 33,
+  // lock, unlock, ren: no live entry of that name [commands/file_names]
+  entry_not_found = 34,
+  // lock, unlock, ren, check: wrong argument count [cli/front_end]
+  command_usage = 35,
+  // ren: the entry is locked [commands/cmd_ren]
+  file_locked = 36,
+  // check: at least one finding [commands/cmd_check]
+  check_found_problems = 37,
+  // nibble image: a sector cannot be read [dos33/sector_io]
+  unreadable_sector = 38,
 };
 
 // Writes the message to standard error as it is, closes the image, input

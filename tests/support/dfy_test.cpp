@@ -1,3 +1,5 @@
+// The fixture of tests that run dfy: a temporary folder of its own, runs
+// of dfy and dfy-mkdisk in it, and the checks of a run.
 #include "support/dfy_test.h"
 
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+// Running dfy in a child process: its arguments, standard input and
+// limits set, its standard output, standard error and status collected.
 #include "support/run_dfy.h"
 
 #include <fcntl.h>

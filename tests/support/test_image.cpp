@@ -1,3 +1,5 @@
+// The test image builder: blank disks, files placed sector by sector, and
+// the reading back that tests compare against.
 #include "support/test_image.h"
 
 #include <algorithm>
