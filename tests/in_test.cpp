@@ -58,6 +58,57 @@ TEST_F(InTest, TextIsStoredWithBit7AndCarriageReturns) {
                                                   0x80, 0xE1, 0x8D}));
 }
 
+// A CR followed at once by LF is one line end; a lone CR or a lone LF is
+// one each. The pair is found across a sector's end as well, and a source
+// whose last pair ends a sector gets no empty sector after it.
+TEST_F(InTest, CrLfIsOneLineEndAndLoneCrOrLfOneEach) {
+  struct LineEndCase {
+    const char* what;
+    std::string host;
+    Bytes stored;
+  };
+  const std::string x255(255, 'x');
+  const Bytes dos_x255(255, 0xF8);
+  const auto join = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<LineEndCase> cases{
+      {"CR LF", "A\r\nB\r\n", {0xC1, 0x8D, 0xC2, 0x8D}},
+      {"lone CR", "A\rB\r", {0xC1, 0x8D, 0xC2, 0x8D}},
+      {"lone LF", "A\nB\n", {0xC1, 0x8D, 0xC2, 0x8D}},
+      {"empty lines of each kind",
+       "\r\n\r\n\r\r\n\n",
+       {0x8D, 0x8D, 0x8D, 0x8D, 0x8D}},
+      {"LF CR is two", "A\n\rB", {0xC1, 0x8D, 0x8D, 0xC2}},
+      {"CR at the end", "A\r", {0xC1, 0x8D}},
+      {"CR CR LF", "A\r\r\n", {0xC1, 0x8D, 0x8D}},
+      {"pair across a sector's end", x255 + "\r\nY",
+       join(join(dos_x255, {0x8D}), {0xD9})},
+      {"pair ending the first sector", x255 + "\r\n", join(dos_x255, {0x8D})},
+      {"CR ending the first sector, LF next", x255 + "\r\n\n",
+       join(dos_x255, {0x8D, 0x8D})},
+  };
+  for (const LineEndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // From a named file and from standard input alike.
+    put("src", bytes_of(c.host));
+    save(TestImage());
+    expect_run(run({"in", "t", "disk.dsk", "NOTES", "src"}), 0, "", "");
+    EXPECT_EQ(file("disk.dsk"), blank_after_import("NOTES", 0x00, c.stored));
+    save(TestImage());
+    expect_run(run({"in", "t", "disk.dsk", "NOTES"}, with_stdin(c.host)), 0, "",
+               "");
+    EXPECT_EQ(file("disk.dsk"), blank_after_import("NOTES", 0x00, c.stored));
+  }
+  // Raw mode keeps both bytes.
+  put("src", bytes_of("A\r\n"));
+  save(TestImage());
+  expect_run(run({"in", "-r", "t", "disk.dsk", "NOTES", "src"}), 0, "", "");
+  EXPECT_EQ(file("disk.dsk"),
+            blank_after_import("NOTES", 0x00, {'A', '\r', '\n'}));
+}
+
 TEST_F(InTest, EmptySourcesStillGetTheirSectors) {
   struct EmptyCase {
     std::vector<std::string> args;

@@ -1,6 +1,10 @@
 // The import filler. The look-ahead byte is read right after each stored
 // byte, so the call that stores the last source byte already reports the
 // end, and a source that ends on a sector boundary gets no empty sector.
+//
+// In text mode a host CR followed at once by LF is one line end, stored as
+// one 0x8D: the LF is passed over as the look-ahead byte, so the pair may
+// span two sectors. A lone CR or a lone LF is one line end each.
 #include "convert/fill_sector.h"
 
 #include <cstdio>
@@ -14,6 +18,8 @@ namespace {
 
 constexpr std::uint8_t host_newline = 0x0A;
 constexpr std::uint8_t dos_return = 0x0D;
+constexpr int host_carriage_return = 0x0D;
+constexpr int host_line_feed = 0x0A;
 
 int read_source(ImportMode mode) {
   if (mode == ImportMode::program) {
@@ -53,8 +59,13 @@ bool fill_sector(ImportMode mode) {
       byte |= 0x80;
     }
     write_image_byte(byte);
+    const int stored = state.lookahead;
     state.lookahead = read_source(mode);
     ++state.byte_count;
+    if (mode == ImportMode::text && stored == host_carriage_return &&
+        state.lookahead == host_line_feed) {
+      state.lookahead = read_source(mode);
+    }
   }
   for (; k < sector_size; ++k)
     write_image_byte(0);

@@ -21,7 +21,7 @@ struct BinaryExtractState {
 
 enum class ImportMode : std::uint8_t {
   raw = 0,     // bytes unchanged
-  text = 1,    // bit 7 set on every byte, newline stored as 0x8D
+  text = 1,    // bit 7 set on every byte, each line end stored as 0x8D
   binary = 2,  // 4-byte header (load address, length) before the data
   // Bytes unchanged, taken from FillState.program instead of the input.
   program = 3,
