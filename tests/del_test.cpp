@@ -10,11 +10,18 @@ namespace {
 
 using DelTest = DfyTest;
 
-// The image that a successful del of the file leaves: byte 0 of the entry
-// 0xFF and the named sectors free, every other byte as before.
+// The entry as del leaves it: the track of its first list (byte 0) kept in
+// byte 32, the last name byte, and byte 0 0xFF.
+void mark_deleted(Bytes& image, EntryPosition entry) {
+  image[entry + 32] = image[entry];
+  image[entry] = 0xFF;
+}
+
+// The image that a successful del of the file leaves: the entry marked
+// deleted and the named sectors free, every other byte as before.
 Bytes after_delete(TestImage image, EntryPosition entry,
                    const std::vector<TrackSector>& freed) {
-  image.bytes[entry] = 0xFF;
+  mark_deleted(image.bytes, entry);
   for (TrackSector ts : freed)
     image.set_free(ts.track, ts.sector, true);
   return image.bytes;
@@ -39,6 +46,40 @@ TEST_F(DelTest, DeletesAFileAndFreesItsListsAndData) {
              "\nDisk Volume 254, Free Blocks: " + std::to_string(free_after) +
                  "\n\n  T 002 KEEP                          \n"
                  "  B 002 AFTER                         \n\n",
+             "");
+}
+
+// The deleted entry holds what DOS leaves there: 0xFF, the list's sector,
+// the type, the first 29 name bytes, the list's track where the last name
+// byte was, and the length.
+TEST_F(DelTest, DeletedEntryKeepsItsListTrackInTheLastNameByte) {
+  TestImage image;
+  image.add_file("KEEP", 0x00, dos_text("STAYS\n"));
+  const TrackSector list{34, 9};
+  const TrackSector data{33, 2};
+  image.set_free(list.track, list.sector, false);
+  image.set_free(data.track, data.sector, false);
+  image.write_list(list, {0, 0}, {data});
+  const std::string name(30, 'N');
+  const EntryPosition entry = image.add_entry(name, 0x82, list, 2);
+  save(image);
+  expect_run(run({"del", "disk.dsk", name}), 0, "", "");
+  const Bytes after = file("disk.dsk");
+  Bytes expected_entry{0xFF, 9, 0x82};
+  expected_entry.insert(expected_entry.end(), 29, 'N' | 0x80);
+  expected_entry.insert(expected_entry.end(), {34, 2, 0});
+  EXPECT_EQ(Bytes(after.begin() + entry, after.begin() + entry + 35),
+            expected_entry);
+  TestImage expected(image);
+  expected.set_free(list.track, list.sector, true);
+  expected.set_free(data.track, data.sector, true);
+  for (std::size_t i = 0; i < 35; ++i)
+    expected.bytes[entry + i] = expected_entry[i];
+  EXPECT_EQ(after, expected.bytes);
+  expect_run(run({"dir", "disk.dsk"}), 0,
+             "\nDisk Volume 254, Free Blocks: " +
+                 std::to_string(expected.free_count()) +
+                 "\n\n  T 002 KEEP                          \n\n",
              "");
 }
 
@@ -133,7 +174,7 @@ TEST_F(DelTest, DamagedListsLeaveTheVtocOnTheImageUnchanged) {
     save(image);
     expect_run(run({"del", "disk.dsk", "BAD"}), c.status, "", c.err);
     Bytes expected = image.bytes;
-    expected[entry] = 0xFF;
+    mark_deleted(expected, entry);
     EXPECT_EQ(file("disk.dsk"), expected);
   }
 }

@@ -254,12 +254,14 @@ TEST_P(DamagedSectorTest, DamagedCatalogSectorStopsDir) {
 TEST_P(DamagedSectorTest, NothingIsWrittenAfterTheFailure) {
   // del marks the entry deleted, then cannot read the file's list: the
   // VTOC is not written. The file is the damaged disk with the entry's
-  // first byte changed, and nothing else.
+  // first byte changed and its list track kept in byte 32, and nothing
+  // else.
   TestDisk disk = test_disk();
   const TrackSector list = disk.readme.lists[0];
   save_damaged(disk.image, list);
   expect_run(run({"del", image_name(), "README"}), 38, "", unreadable(list));
   TestImage expected = disk.image;
+  expected.bytes[disk.readme.entry_pos + 32] = list.track;
   expected.bytes[disk.readme.entry_pos] = 0xFF;
   Bytes want = saved_as(expected.bytes, GetParam(), path("expected"));
   flip(want, list);

@@ -216,8 +216,9 @@ TEST_F(WriteFailureTest, FailedInLeavesNoFileAndTheCatalogAlone) {
   }
 }
 
-// del: a failure either changes nothing or leaves the entry deleted with
-// its sectors still in use; never a live file on free sectors.
+// del: a failure changes nothing, leaves only the first list's track kept
+// in the entry's last name byte, or leaves the entry deleted with its
+// sectors still in use; never a live file on free sectors.
 TEST_F(WriteFailureTest, FailedDelNeverLeavesALiveFileOnFreeSectors) {
   TestImage image;
   image.add_file("OLD", 0x00, dos_text("KEEP\n"));
@@ -228,13 +229,17 @@ TEST_F(WriteFailureTest, FailedDelNeverLeavesALiveFileOnFreeSectors) {
   int count = 0;
   const std::vector<ImageWrite> writes = image_writes(args, "disk.dsk", count);
   ASSERT_EQ(static_cast<int>(writes.size()), count);
-  ASSERT_GE(count, 2);
-  Bytes deleted = image.bytes;
+  ASSERT_GE(count, 3);
+  // The track goes into byte 32 first, then byte 0 becomes 0xFF.
+  Bytes track_kept = image.bytes;
+  track_kept[doomed.entry_pos + 32] = image.bytes[doomed.entry_pos];
+  Bytes deleted = track_kept;
   deleted[doomed.entry_pos] = 0xFF;
   fail_each_write(args, image.bytes, count, [&](int n, const Bytes& after) {
-    EXPECT_TRUE(after == image.bytes || after == deleted)
-        << "write " << n << " left the image neither unchanged nor with the "
-        << "entry deleted and its sectors in use";
+    EXPECT_TRUE(after == image.bytes || after == track_kept || after == deleted)
+        << "write " << n << " left the image neither unchanged, nor with "
+        << "the track kept, nor with the entry deleted and its sectors in "
+        << "use";
     TestImage left;
     left.bytes = after;
     if (after[doomed.entry_pos] != 0xFF) {
@@ -244,10 +249,14 @@ TEST_F(WriteFailureTest, FailedDelNeverLeavesALiveFileOnFreeSectors) {
         EXPECT_FALSE(left.is_free(ts.track, ts.sector));
     }
   });
-  // Both outcomes occur: the marker's write and the VTOC's write fail.
+  // Each outcome occurs: the track's write, the marker's write and the
+  // VTOC's write fail.
   put("disk.dsk", image.bytes);
   EXPECT_EQ(run_failing(args, 1, false).status, 30);
   EXPECT_EQ(file("disk.dsk"), image.bytes);
+  put("disk.dsk", image.bytes);
+  EXPECT_EQ(run_failing(args, 2, false).status, 30);
+  EXPECT_EQ(file("disk.dsk"), track_kept);
   put("disk.dsk", image.bytes);
   EXPECT_EQ(run_failing(args, count, false).status, 30);
   EXPECT_EQ(file("disk.dsk"), deleted);

@@ -26,6 +26,13 @@ void cmd_del() {
   SectorFlags structures{};
   flag_disk_structures(structures);
 
+  // As DOS deletes: the first list's track goes into the last name byte,
+  // then byte 0 marks the entry deleted. Each is its own committed write,
+  // in that order, so the entry is never deleted without its track kept.
+  seek_image(static_cast<std::uint32_t>(run_context.entry_pos +
+                                        deleted_list_track_offset));
+  write_image_byte(run_context.entry.list_track);
+  commit_image_writes();
   seek_image(run_context.entry_pos);
   write_image_byte(deleted_marker);
   commit_image_writes();

@@ -12,6 +12,11 @@
 namespace dfy {
 
 inline constexpr std::uint8_t deleted_marker = 0xFF;
+// A deleted entry keeps the track of its first track/sector list in the
+// last name byte, where byte 0 held it, so the file can still be found.
+inline constexpr std::size_t deleted_list_track_offset =
+    offsetof(CatalogEntry, name) + apple_name_length - 1;
+static_assert(deleted_list_track_offset == 32);
 inline constexpr std::size_t entries_per_catalog_sector = 7;
 
 // Catalog sector: a link to the next catalog sector (0/0 ends the chain)
