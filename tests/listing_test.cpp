@@ -63,7 +63,7 @@ TEST_F(ListingTest, ApplesoftLinesAndTokens) {
                      {65535, {'"', 0xBA, '"', 0x07}},  // tokens inside quotes
                      {7, {0xFD, 0xFE, 0xFF, 'X', 0xFC}},
                  }));
-  // One data sector more than the program needs: "\n\n" once more.
+  // One data sector more than the program needs: nothing more is listed.
   Bytes padded = applesoft_program({{1, {0x80}}});
   padded.resize(257, 0);
   image.add_file("PADDED", 0x02, padded);
@@ -78,7 +78,7 @@ TEST_F(ListingTest, ApplesoftLinesAndTokens) {
   expect_run(run({"out", "disk.dsk", "EMPTY"}), 0, "\n\n", "");
   expect_run(run({"out", "disk.dsk", "MIXED"}), 0,
              "\n 0 \n 65535 \" PRINT \"\a\n 7 X ERROR \a\n\n", "");
-  expect_run(run({"out", "disk.dsk", "PADDED"}), 0, "\n 1  END \n\n\n\n", "");
+  expect_run(run({"out", "disk.dsk", "PADDED"}), 0, "\n 1  END \n\n", "");
   expect_run(run({"out", "disk.dsk", "OPEN", "open.txt"}), 0, "", "");
   EXPECT_EQ(file("open.txt"), bytes_of("\n 5 " + std::string(250, 'Z')));
 }
@@ -109,6 +109,53 @@ TEST_F(ListingTest, ApplesoftSplitAtEverySectorBoundary) {
                "\n 1  REM " + std::string(fill, 'X') +
                    "\n 10  PRINT \"HI\"\n 0 \n 65535  GOTO 10\n\n",
                "");
+  }
+}
+
+// A file saved again shorter keeps its old sectors after the program's
+// end: once the end is read, nothing more of the file is listed, whatever
+// those sectors hold and wherever in its sector the end falls.
+TEST_F(ListingTest, NothingIsListedPastTheProgramsEnd) {
+  struct PastEndCase {
+    std::string what;
+    std::uint8_t type;
+    Bytes program;
+    std::string listing;
+  };
+  std::vector<PastEndCase> cases{
+      {"Applesoft, a 12-byte program", 0x02,
+       applesoft_program({{10, {0xBA, '"', 'H', 'I', '"'}}}),
+       "\n 10  PRINT \"HI\"\n\n"},
+      {"Integer BASIC, a 7-byte program", 0x01,
+       integer_program({{10, {0x61, 0xC1}}}), "\n   10  PRINT A\n\n"},
+  };
+  // Files whose program ends one byte before, or right at, the end of the
+  // first data sector.
+  for (const std::size_t end : {255, 256}) {
+    const std::size_t x_count = end - 12;
+    Bytes text{0xBA, '"'};
+    text.insert(text.end(), x_count, 'X');
+    text.push_back('"');
+    cases.push_back({"Applesoft, ending at byte " + std::to_string(end), 0x02,
+                     applesoft_program({{10, text}}),
+                     "\n 10  PRINT \"" + std::string(x_count, 'X') + "\"\n\n"});
+    cases.push_back({"Integer BASIC, ending at byte " + std::to_string(end),
+                     0x01, integer_program({{10, Bytes(end - 6, 0xD8)}}),
+                     "\n   10 " + std::string(end - 6, 'X') + "\n\n"});
+  }
+  for (const PastEndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // 24 sectors: one list and 23 data sectors; past the program they
+    // still hold the lines of an older, longer program.
+    Bytes content = c.type == 0x02 ? applesoft_program({{20, Bytes(300, 0xBA)}})
+                                   : integer_program({{20, Bytes(250, 0xC1)}});
+    content.resize(23 * 256, 0xBA);
+    ASSERT_LE(c.program.size(), 256u);
+    std::copy(c.program.begin(), c.program.end(), content.begin());
+    TestImage image;
+    image.add_file("SHORTER", c.type, content);
+    save(image);
+    expect_run(run({"out", "disk.dsk", "SHORTER"}), 0, c.listing, "");
   }
 }
 
@@ -277,7 +324,7 @@ TEST_F(ListingTest, IntegerLinesConstantsStringsAndRemarks) {
                  }));
   Bytes empty = integer_program({});
   image.add_file("EMPTY", 0x01, empty);
-  empty.resize(257, 0);  // one more data sector: "\n\n" once more
+  empty.resize(257, 0);  // one more data sector, not listed
   image.add_file("PADDED", 0x81, empty);
   // A length beyond the file's sectors: no closing "\n\n".
   Bytes short_file = integer_program({{5, {0xC1}}});
@@ -292,7 +339,7 @@ TEST_F(ListingTest, IntegerLinesConstantsStringsAndRemarks) {
              "\n    0 65535\n\n",
              "");
   expect_run(run({"out", "disk.dsk", "EMPTY"}), 0, "\n\n", "");
-  expect_run(run({"out", "disk.dsk", "PADDED"}), 0, "\n\n\n\n", "");
+  expect_run(run({"out", "disk.dsk", "PADDED"}), 0, "\n\n", "");
   const RunResult r = run({"out", "disk.dsk", "SHORT"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 10), "\n    5 A\n ");

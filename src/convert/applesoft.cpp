@@ -1,7 +1,8 @@
 // Applesoft listing. A program is its 2-byte length, then lines of a 4-byte
 // header (link to the next line, line number) and text ending in 0x00; a
 // zero link ends the program. The lister keeps its place between sectors,
-// so headers and lines may run on from one sector into the next.
+// so headers and lines may run on from one sector into the next; once the
+// end link is read, nothing more of the file is listed.
 #include "convert/applesoft.h"
 
 #include <cstdio>
@@ -31,6 +32,10 @@ void list_applesoft() {
     state.link = not_ended;
     state.header_left = 0;
     state.in_line = 0;
+  } else if (state.link == 0) {
+    // The end link was read in an earlier sector: what follows it (a file
+    // saved again shorter keeps its old sectors) is no part of the program.
+    return;
   }
 
   while (state.link != 0 && count < sector_size) {

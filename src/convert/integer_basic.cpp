@@ -3,6 +3,7 @@
 // (0x00-0x7F), characters (bit 7 set) and numeric constants (a digit byte
 // 0xB0-0xB9 followed by a 16-bit value), ended by the token 0x01. Headers
 // and constants cut by a sector's end are completed from the next sector.
+// Nothing is listed after the program's last byte.
 #include "convert/integer_basic.h"
 
 #include <cstdio>
@@ -48,6 +49,10 @@ void list_integer() {
     state.in_literal = false;
     state.in_name = false;
     state.phase = IntegerPhase::line_header;
+  } else if (state.consumed >= state.program_length) {
+    // The program ended in an earlier sector: the sectors after it (a file
+    // saved again shorter keeps its old ones) are not listed.
+    return;
   }
 
   auto more = [&] {
