@@ -147,7 +147,8 @@ struct RefusalCase {
 };
 
 TEST_F(ApplesoftInTest, RefusedListingsLeaveTheImageAlone) {
-  // 256 lines of 256 bytes: the last one takes the program past 65535.
+  // 256 lines of 256 bytes: the 248th takes the program, loaded at $0801,
+  // past $FFFF, long before the 256th would take it past 65535 bytes.
   std::string too_long;
   for (int i = 1; i <= 256; ++i)
     too_long += std::to_string(i) + " REM " + std::string(250, 'x') + "\n";
@@ -160,7 +161,7 @@ TEST_F(ApplesoftInTest, RefusedListingsLeaveTheImageAlone) {
       {"10 REM \xFF\n", "stdin:1: byte above 127\n"},
       {std::string("10 X\0Y\n", 7), "stdin:1: zero byte\n"},
       {"10 END\nX\n64000\n", "stdin:2: no line number\n"},
-      {too_long, "stdin:256: program longer than 65535 bytes\n"},
+      {too_long, "stdin:248: program does not fit below $10000\n"},
       {"10 END\n20 REM " + std::string(65529, 'x') + "\n",
        "stdin:2: line longer than 65535 characters\n"},
   };
@@ -192,33 +193,74 @@ TEST_F(ApplesoftInTest, RefusedListingsLeaveTheImageAlone) {
              "", "This type is supported only in raw mode.\n");
 }
 
-TEST_F(ApplesoftInTest, LargestProgramIsStored) {
-  // 255 lines of 256 bytes and one of 253, with the end link 65535 bytes.
+// A listing of 247 lines of 256 bytes, then one line of `last_text` + 6
+// bytes, as host text and as the stored lines.
+struct NearTheTop {
   std::string listing;
   std::vector<Line> lines;
-  for (std::uint16_t i = 1; i <= 256; ++i) {
-    const std::size_t text = i == 256 ? 247 : 250;
-    listing += std::to_string(i) + " REM " + std::string(text, 'x') + "\n";
+};
+NearTheTop near_the_top(std::size_t last_text) {
+  NearTheTop out;
+  for (std::uint16_t i = 1; i <= 248; ++i) {
+    const std::size_t text = i == 248 ? last_text : 250;
+    out.listing += std::to_string(i) + " REM " + std::string(text, 'x') + "\n";
     Bytes tokens{REM};
     tokens.resize(1 + text, 'x');
-    lines.push_back({i, tokens});
+    out.lines.push_back({i, tokens});
   }
   // A line replaced by a longer one counts only once.
-  listing = "1 REM\n" + listing;
-  const Bytes body = program_body(lines);
-  ASSERT_EQ(body.size(), 2u + 65535u);
+  out.listing = "1 REM\n" + out.listing;
+  return out;
+}
+
+// Loaded at $0801, the largest program ends at $FFFF: its end link takes
+// $FFFE-$FFFF and the last line's link is $FFFE.
+TEST_F(ApplesoftInTest, LargestProgramEndsAtFFFF) {
+  const NearTheTop largest = near_the_top(247);
+  const Bytes body = program_body(largest.lines);
+  ASSERT_EQ(body.size(), 2u + 0x10000u - 0x0801u);
+  ASSERT_EQ(body[body.size() - 255], 0xFE);
+  ASSERT_EQ(body[body.size() - 254], 0xFF);
   save(TestImage());
-  expect_run(run({"in", "a", "disk.dsk", "PROG"}, with_stdin(listing)), 0, "",
-             "");
+  expect_run(run({"in", "a", "disk.dsk", "PROG"}, with_stdin(largest.listing)),
+             0, "", "");
   expect_run(run({"out", "-r", "disk.dsk", "PROG", "prog.raw"}), 0, "", "");
   Bytes padded = body;
-  padded.resize(257 * 256, 0);
+  padded.resize(249 * 256, 0);
   EXPECT_EQ(file("prog.raw"), padded);
-  // 257 data sectors and 3 lists.
+  // 249 data sectors and 3 lists.
   expect_run(run({"dir", "disk.dsk"}), 0,
-             "\nDisk Volume 254, Free Blocks: 236\n\n"
-             "  A 260 PROG                          \n\n",
+             "\nDisk Volume 254, Free Blocks: 244\n\n"
+             "  A 252 PROG                          \n\n",
              "");
+}
+
+// A program that reaches past $FFFF would be stored with links that wrap
+// around: one more byte puts the end link's last byte at $10000; two more
+// make the last line's link $10000, stored as 00 00.
+TEST_F(ApplesoftInTest, ProgramPastFFFFIsRefused) {
+  TestImage image;
+  image.add_file("HELLO", 0x00, dos_text("OLD\n"));
+  for (const std::size_t last_text : {248, 249, 250}) {
+    SCOPED_TRACE(last_text);
+    const NearTheTop listing = near_the_top(last_text);
+    save(image);
+    expect_run(
+        run({"in", "a", "disk.dsk", "PROG"}, with_stdin(listing.listing)), 33,
+        "", "stdin:249: program does not fit below $10000\n");
+    EXPECT_EQ(file("disk.dsk"), image.bytes);
+    put("prog.bas", bytes_of(listing.listing));
+    expect_run(run({"in", "a", "disk.dsk", "PROG", "prog.bas"}), 33, "",
+               "prog.bas:249: program does not fit below $10000\n");
+    EXPECT_EQ(file("disk.dsk"), image.bytes);
+  }
+  // Refused at the line that takes it past, even when a later line would
+  // delete another, as a program too long for its length is.
+  save(image);
+  expect_run(run({"in", "a", "disk.dsk", "PROG"},
+                 with_stdin(near_the_top(248).listing + "1\n")),
+             33, "", "stdin:249: program does not fit below $10000\n");
+  EXPECT_EQ(file("disk.dsk"), image.bytes);
 }
 
 TEST_F(ApplesoftInTest, ManyReplacementsKeepTheLastOfEachLine) {

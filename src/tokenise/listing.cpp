@@ -127,6 +127,10 @@ void store_line(const ListingDialect& dialect, std::uint16_t number,
   if (entry != 0) size -= dialect.line_overhead + stored_tokens(entry).size();
   if (!text.empty()) size += dialect.line_overhead + text.size();
   if (size > max_program_size) refuse("program longer than 65535 bytes");
+  // Links past $FFFF would wrap around to the bottom of memory.
+  if (dialect.load_address + size > address_space) {
+    refuse("program does not fit below $10000");
+  }
   store.program_size = size;
   entry = 0;
   if (text.empty()) return;

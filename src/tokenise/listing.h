@@ -27,6 +27,11 @@
 //   "program longer than 65535 bytes"     (the program, as laid out with
 //                                         the lines stored so far, would
 //                                         not fit its 16-bit length)
+//   "program does not fit below $10000"   (the program, loaded at the
+//                                         dialect's load address, would
+//                                         reach past $FFFF, where its
+//                                         links wrap; the first check
+//                                         wins when both fail)
 // Everything else is the dialect's to say.
 //
 // Nothing here allocates: the host line, the tokens, the line store and
@@ -43,6 +48,8 @@ namespace dfy {
 
 // The largest program a file body can describe: its length is 16 bits.
 inline constexpr std::size_t max_program_size = 65535;
+// The memory a program is loaded into: addresses $0000-$FFFF.
+inline constexpr std::size_t address_space = 0x10000;
 // The longest host line held for tokenising, line end not counted.
 inline constexpr std::size_t max_host_line = 65535;
 
@@ -89,7 +96,9 @@ struct ListingDialect {
   // bytes that follow the last line (an end marker, or 0 for none).
   std::uint16_t line_overhead;
   std::uint16_t end_size;
-  // Memory address at which the program's first line is loaded.
+  // Memory address at which the program's first line is loaded; the
+  // whole program must lie below address_space. A dialect whose lines
+  // hold no addresses gives 0, which every program of 65535 bytes fits.
   std::uint16_t load_address;
 
   // Writes one stored line into `out`, which is exactly line_overhead +
