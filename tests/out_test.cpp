@@ -260,5 +260,51 @@ TEST_F(OutTest, DestinationThatIsTheImageIsRefusedInEveryFormat) {
   }
 }
 
+// Standard output opened onto the image (`1<>disk.dsk`, which does not
+// truncate it) is refused like a named destination, before a byte is
+// written, by any name of the image and in every format.
+TEST_F(OutTest, StandardOutputThatIsTheImageIsRefused) {
+  TestImage image;
+  image.add_file("TEXT", 0x00, dos_text("HELLO\n"));
+  image.add_file("PROG", 0x02, {5, 0, 0x06, 0x08, 10, 0, 0x80, 0, 0, 0});
+  image.add_file("CODE", 0x04, binary_content(0x300, {0x60}));
+  RunOptions onto;
+  onto.stdout_in_place = true;
+  for (const ImageFormat format : all_image_formats) {
+    SCOPED_TRACE(format_name(format));
+    const std::string name = std::string("disk") + format_extension(format);
+    const std::string link = std::string("link") + format_extension(format);
+    save(image, name, format);
+    std::filesystem::remove(path(link));
+    std::filesystem::create_symlink(name, path(link));
+    const Bytes before = file(name);
+    for (const std::string& stdout_name : {name, link}) {
+      onto.stdout_path = path(stdout_name).string();
+      for (const char* file_name : {"TEXT", "PROG"}) {
+        expect_run(run({"out", name, file_name}, onto), 31, "",
+                   "Destination is the disk image.\n");
+        EXPECT_EQ(file(name), before);
+      }
+      expect_run(run({"out", link, "TEXT"}, onto), 31, "",
+                 "Destination is the disk image.\n");
+      EXPECT_EQ(file(name), before);
+      // A binary file is refused for standard output first.
+      expect_run(run({"out", name, "CODE"}, onto), 8, "",
+                 "stdout not allowed for binary output.\n");
+      EXPECT_EQ(file(name), before);
+    }
+  }
+  // Standard output onto another file is written as before.
+  save(image);
+  put("copy.dsk", image.bytes);
+  onto.stdout_path = path("copy.dsk").string();
+  expect_run(run({"out", "disk.dsk", "TEXT"}, onto), 0, "", "");
+  Bytes written = image.bytes;
+  const Bytes text = bytes_of("HELLO\n");
+  std::copy(text.begin(), text.end(), written.begin());
+  EXPECT_EQ(file("copy.dsk"), written);
+  EXPECT_EQ(file("disk.dsk"), image.bytes);
+}
+
 }  // namespace
 }  // namespace dfy::test

@@ -70,7 +70,8 @@ enum class ExitStatus : int {
   // a write to the image or its close failed [dos33/sector_io; cli/front_end at
   // the close]
   image_write_failed = 30,
-  // out: the destination is the image itself [commands/cmd_out]
+  // out: the destination or standard output is the image itself
+  // [commands/cmd_out]
   out_dest_is_image = 31,
   // in b: source longer than the length field holds [commands/cmd_in]
   binary_too_large = 32,

@@ -70,8 +70,9 @@ RunResult run_program(const char* binary, const std::filesystem::path& cwd,
   if (pid == 0) {
     int stdout_target = out_fd;
     if (!options.stdout_path.empty()) {
-      stdout_target =
-          open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int flags = options.stdout_in_place ? O_RDWR | O_CREAT
+                                                : O_WRONLY | O_CREAT | O_TRUNC;
+      stdout_target = open(options.stdout_path.c_str(), flags, 0644);
       if (stdout_target < 0) _exit(126);
     }
     dup2(in_fd, 0);

@@ -19,6 +19,9 @@ struct RunOptions {
   std::string stdin_data;
   // Standard output goes to this file instead of being captured.
   std::string stdout_path;
+  // stdout_path is opened for reading and writing and not truncated, as
+  // the shell's `1<>file` opens it.
+  bool stdout_in_place = false;
   // Largest file offset the process may write (RLIMIT_FSIZE); -1 for none.
   long file_size_limit = -1;
 };
