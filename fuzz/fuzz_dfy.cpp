@@ -4,6 +4,7 @@
 // closed and the run context as a fresh run finds it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +116,8 @@ struct StdoutToSink {
 // sectors that are not all zero (those past the end of a short image read
 // as 0xFF) a chain visits at most K + 1 sectors, the catalog holds at most
 // 7K live files and a file at most 122K pairs. Each file has at most three
-// lines besides its pairs outside the disk; each sector has one line per
+// lines besides its pairs outside the disk, and those have a line each for
+// the first 16 and one line for the rest; each sector has one line per
 // claim after its first and at most two more (cannot be read, and marked
 // free or not used). The sectors of an image in any other format than DOS
 // order do not lie as they are in the file, so every one counts.
@@ -136,7 +138,8 @@ std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   const std::uint64_t files = 7 * k;
   const std::uint64_t pairs = 122 * k;
   const std::uint64_t claims = 1 + (k + 1) + files * (k + 1 + pairs);
-  return 1 + files * (3 + pairs) + claims + 2 * dfy::walk_limit;
+  const std::uint64_t pair_lines = std::min<std::uint64_t>(pairs, 16 + 1);
+  return 1 + files * (3 + pair_lines) + claims + 2 * dfy::walk_limit;
 }
 
 // A line is at most a sector and two quoted 30-character names long.

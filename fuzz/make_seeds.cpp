@@ -34,6 +34,10 @@ TestImage files_image() {
   image.add_file("PROG", 0x02, applesoft());
   image.add_file("INT", 0x01, integer_basic());
   image.add_file("SHAPE", 0x08, {1, 0, 4, 0, 0x12, 0x3F, 0});
+  // A program saved again shorter: its old sectors follow the end link.
+  Bytes shorter = applesoft();
+  shorter.resize(3 * 256, 0xBA);
+  image.add_file("SHORTER", 0x02, shorter);
   image.add_file("LONG", 0x00, Bytes(130 * 256, 0xC1));
   const dfy::TrackSector list = image.take_sector();
   const dfy::TrackSector a = image.take_sector();
@@ -117,6 +121,16 @@ int main(int argc, char** argv) {
   TestImage far_link = files_image();
   far_link.poke(17, 15, 11, {40, 2});
   images.push_back(far_link);
+  // A file whose one list names 122 sectors outside the disk: check lists
+  // 16 of them and counts the rest.
+  TestImage wide_pairs = files_image();
+  const dfy::TrackSector wide = wide_pairs.take_sector();
+  std::vector<dfy::TrackSector> outside;
+  for (int i = 0; i < 122; ++i)
+    outside.push_back({static_cast<std::uint8_t>(35 + i), 0});
+  wide_pairs.write_list(wide, {0, 0}, outside);
+  wide_pairs.add_entry("WIDE", 0x00, wide, 123);
+  images.push_back(wide_pairs);
 
   struct Command {
     Op op;
@@ -130,12 +144,14 @@ int main(int argc, char** argv) {
       {Op::out, "CODE", "", {}},
       {Op::out, "PROG", "", {}},
       {Op::out, "INT", "", {}},
+      {Op::out, "SHORTER", "", {}},
       {Op::out_raw, "RANDOM", "", {}},
       {Op::out_raw, "SHAPE", "", {}},
       {Op::del, "LONG", "", {}},
       {Op::del, "HELLO", "", {}},
       {Op::in, "NEW", "t", dfy::test::bytes_of("SOME TEXT\nMORE\n")},
       {Op::in, "BIN", "b.300", Bytes(300, 0x60)},
+      {Op::in, "CRLF", "t", dfy::test::bytes_of("A\r\nB\rC\n\r\n")},
       {Op::in_raw, "SPARSE", "t", Bytes(600, 0)},
       {Op::in_raw, "RAW", "s", {1, 2, 3}},
       {Op::lock, "HELLO", "", {}},

@@ -315,6 +315,76 @@ TEST_F(CheckTest, FindingsComeInTheirOrder) {
       });
 }
 
+// A pair outside the disk, the i-th of a file's.
+TrackSector outside_pair(int i) {
+  return {static_cast<std::uint8_t>(35 + i % 221),
+          static_cast<std::uint8_t>(i / 221)};
+}
+std::string outside_line(std::string_view name, int i) {
+  const TrackSector ts = outside_pair(i);
+  return "\"" + std::string(name) + "\": data pair track " +
+         std::to_string(ts.track) + " sector " + std::to_string(ts.sector) +
+         " is outside the disk\n";
+}
+
+// A file's first 16 pairs outside the disk have a line each; the rest are
+// counted in one line, one finding, wherever in the chain they lie. Each
+// file has its own 16 lines, and the file's other findings follow.
+TEST_F(CheckTest, PairsOutsideTheDiskAreListedUpTo16AFile) {
+  struct CapCase {
+    const char* what;
+    std::vector<int> pairs_per_list;  // pairs outside the disk in each list
+    bool loops;                       // the last list links to the first
+  };
+  const std::vector<CapCase> cases{
+      {"15 pairs", {15}, false},
+      {"16 pairs", {16}, false},
+      {"17 pairs", {17}, false},
+      {"a full list", {122}, false},
+      {"two lists", {10, 122}, false},
+      {"two lists that loop", {122, 122}, true},
+  };
+  for (const CapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestImage image;
+    std::vector<TrackSector> lists;
+    for (std::size_t l = 0; l < c.pairs_per_list.size(); ++l)
+      lists.push_back(image.take_sector());
+    int total = 0;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+      std::vector<TrackSector> pairs;
+      for (int p = 0; p < c.pairs_per_list[l]; ++p)
+        pairs.push_back(outside_pair(total++));
+      const TrackSector next = l + 1 < lists.size() ? lists[l + 1]
+                               : c.loops            ? lists[0]
+                                                    : TrackSector{0, 0};
+      image.write_list(lists[l], next, pairs);
+    }
+    image.add_entry("WIDE", 0x00, lists[0],
+                    static_cast<std::uint16_t>(lists.size() + total));
+    // Another file with 17: its own 16 lines and one more.
+    const TrackSector other = image.take_sector();
+    std::vector<TrackSector> pairs;
+    for (int p = 0; p < 17; ++p)
+      pairs.push_back(outside_pair(p));
+    image.write_list(other, {0, 0}, pairs);
+    image.add_entry("OTHER", 0x00, other, 18);
+
+    std::vector<std::string> lines;
+    for (int i = 0; i < total && i < 16; ++i)
+      lines.push_back(outside_line("WIDE", i));
+    if (total > 16) {
+      lines.push_back("\"WIDE\": " + std::to_string(total - 16) +
+                      " more data pairs outside the disk\n");
+    }
+    if (c.loops) lines.push_back("\"WIDE\": track/sector lists do not end\n");
+    for (int i = 0; i < 16; ++i)
+      lines.push_back(outside_line("OTHER", i));
+    lines.push_back("\"OTHER\": 1 more data pairs outside the disk\n");
+    expect_check(image, lines);
+  }
+}
+
 TEST_F(CheckTest, CatalogLinkOfTheVtocIsALinkLikeAnyOther) {
   // Off the disk, or 0/0: no catalog sector is read, and the fifteen
   // catalog sectors of track 17, still marked in use, belong to nothing.

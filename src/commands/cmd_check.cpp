@@ -1,6 +1,7 @@
 // check: reads the VTOC, the catalog chain and every live file's
 // track/sector lists, gives each sector its owners, and reports every
 // inconsistency it finds on standard output. Nothing is written.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,10 @@ constinit std::array<bool, walk_limit> visited{};
 // 560 x 122 pairs.
 constinit std::array<TrackSector, std::size_t{walk_limit} * pairs_per_list>
     outside_pairs{};
+// A file's pairs outside the disk get a line each up to this many, then
+// one line that counts the rest: a hostile list chain would otherwise
+// make a report of gigabytes.
+constexpr std::size_t max_outside_pair_lines = 16;
 
 void print_name(const CatalogEntry& entry) {
   std::size_t end = apple_name_length;
@@ -168,11 +173,17 @@ void examine_file(std::uint16_t file) {
     std::printf("list link to track %u sector %u is outside the disk\n",
                 unsigned{link.track}, unsigned{link.sector});
   }
-  for (std::size_t p = 0; p < outside_count; ++p) {
+  const std::size_t listed = std::min(outside_count, max_outside_pair_lines);
+  for (std::size_t p = 0; p < listed; ++p) {
     begin_file_finding(entry);
     std::printf("data pair track %u sector %u is outside the disk\n",
                 unsigned{outside_pairs[p].track},
                 unsigned{outside_pairs[p].sector});
+  }
+  if (outside_count > listed) {
+    begin_file_finding(entry);
+    std::printf("%zu more data pairs outside the disk\n",
+                outside_count - listed);
   }
   if (end == ChainEnd::loops) {
     begin_file_finding(entry);
