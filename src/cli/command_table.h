@@ -20,6 +20,7 @@ enum class Argument : std::uint8_t {
   type,         // the type argument of in, <type>[.<hex_addr>]
   destination,  // out's host file; absent: standard output
   source,       // in's host file; absent: standard input
+  volume,       // the volume number of vol, into new_volume
 };
 
 // How the routine uses the image.
@@ -36,8 +37,9 @@ struct CommandRow {
   // Option words that must all come right after the command word, in any
   // order; a row with fewer options is tried after one with more.
   std::array<std::string_view, max_options> options;
-  // When set, the options count only if the argument count then fits the
-  // row ("dir -j" with no image is dir of an image named "-j").
+  // When set, the row is chosen only if the argument count then fits it
+  // ("dir -j" with no image is dir of an image named "-j"; "vol" with one
+  // argument reads the image, with two it writes it).
   bool options_need_fit;
   // The arguments after the options, in order; the first `required` must
   // be there, the rest may be left out.

@@ -10,6 +10,7 @@
 
 #include "cli/command_table.h"
 #include "cli/usage.h"
+#include "cli/volume_number.h"
 #include "commands/commands.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
@@ -185,12 +186,14 @@ int run_command_line(int argc, char** argv) {
   const CommandRow* row = find_row(argc, argv);
   if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
   run_context.raw = row_has_option(*row, "-r") ? 1 : 0;
+  run_context.replace = row_has_option(*row, "-f") ? 1 : 0;
   const int first = 2 + option_count(*row);
   const int count = argc - first;
   if (!count_fits(*row, count)) fatal_exit(row->usage_status, row->usage);
   if (row->standard_output) run_context.output = stdout;
 
   const char* type_argument = nullptr;
+  const char* volume_argument = nullptr;
   bool has_destination = false;
   bool has_source = false;
   for (int i = 0; i < count; ++i) {
@@ -216,6 +219,9 @@ int run_command_line(int argc, char** argv) {
         run_context.host_name = text;
         has_source = true;
         break;
+      case Argument::volume:
+        volume_argument = text;
+        break;
     }
   }
   // A host file left out is the standard stream.
@@ -227,6 +233,14 @@ int run_command_line(int argc, char** argv) {
     if (left_out == Argument::source && !has_source) run_context.input = stdin;
   }
   if (type_argument != nullptr) parse_type_argument(type_argument);
+  if (volume_argument != nullptr) {
+    run_context.new_volume =
+        static_cast<std::uint16_t>(parse_volume(volume_argument));
+    if (run_context.new_volume == 0) {
+      fatal_exit(ExitStatus::bad_volume,
+                 "Volume must be a number from 1 to 254.\n");
+    }
+  }
 
   const bool for_update = row->access == ImageAccess::update;
   run_context.image_name = image_name;

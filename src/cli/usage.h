@@ -34,6 +34,11 @@ inline constexpr const char* unlock_usage =
     "usage: dfy unlock <dsk_image> <dfy_name>\n";
 inline constexpr const char* ren_usage =
     "usage: dfy ren <dsk_image> <old_name> <new_name>\n";
+// in -f fails with the full text; its own line is for --help.
+inline constexpr const char* in_replace_usage =
+    "usage: dfy in -f [-r] <type>[.<hex_addr>] <dsk_image> <dfy_name> "
+    "[<source>]\n";
+inline constexpr const char* vol_usage = "usage: dfy vol <dsk_image> [<n>]\n";
 // The usage line of check, printed alone on a wrong argument count.
 inline constexpr const char* check_usage_text =
     "usage: dfy check <dsk_image>\n";

@@ -6,17 +6,25 @@
 // entry are written in that order. The entry's first byte reads 0xFF (a
 // deleted entry) until its final write, so a run cut short at any point
 // never leaves a live entry naming unwritten sectors.
+//
+// With -f and a live file of the name, the new file is staged in memory
+// and replaces the old one (commands/replace_file): a run that ends before
+// the whole file is staged (Disk Full, a source read error) writes nothing.
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "commands/commands.h"
 #include "commands/file_names.h"
+#include "commands/replace_file.h"
 #include "convert/fill_sector.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
+#include "dos33/staged_sectors.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
 #include "types/file_types.h"
@@ -102,7 +110,17 @@ void tokenise_listing() {
   run_context.fill_state.program = lay_out_listing(*listing_dialect());
 }
 
+// The sectors a replacing import claimed, in the order it claimed them.
+constinit std::array<TrackSector, walk_limit> claimed{};
+constinit std::size_t claimed_count = 0;
+constinit bool replacing = false;
+
 void check_new_name() {
+  if (run_context.replace != 0) {
+    replacing = hold_file_to_replace();
+    // The new file takes the old one's slot, under the name it has.
+    if (replacing) return;
+  }
   refuse_taken_name();
   if (walk_catalog(find_free_slot) == 0) {
     fatal_exit(ExitStatus::in_catalog_full, "No space in directory.\n");
@@ -114,7 +132,11 @@ TrackSector claim_sector() {
   std::uint16_t track = 0;
   std::uint16_t sector = 0;
   allocate_sector(track, sector);
-  return {static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+  const TrackSector ts{static_cast<std::uint8_t>(track),
+                       static_cast<std::uint8_t>(sector)};
+  // A disk holds fewer free sectors than it has sectors.
+  if (replacing) claimed[claimed_count++] = ts;
+  return ts;
 }
 
 // Raw text files are cut into 256-byte blocks; a block that holds only
@@ -175,11 +197,14 @@ void write_entry() {
 
 void cmd_in() {
   run_context.sectors_allocated = 0;
+  replacing = false;
+  claimed_count = 0;
   const ImportMode mode = choose_mode();
   open_source(mode);
   check_new_name();
   check_known_length(mode);
   if (mode == ImportMode::program) tokenise_listing();
+  if (replacing) begin_staging();
 
   CatalogEntry& entry = run_context.entry;
   for (std::size_t i = 0; i < apple_name_length; ++i) {
@@ -220,9 +245,13 @@ void cmd_in() {
 
   list.next = {0, 0};
   write_sector(list_location.track, list_location.sector, sector_bytes(list));
-  write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
   put_u16le(entry.length, run_context.sectors_allocated);
-  write_entry();
+  if (replacing) {
+    replace_held_file(std::span(claimed.data(), claimed_count), entry);
+  } else {
+    write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
+    write_entry();
+  }
   close_stream(run_context.input);
 }
 

@@ -20,7 +20,8 @@ void cmd_del();
 // out: copies a file to a host file or standard output.
 void cmd_out();
 
-// in: copies a host file or standard input in as a new file.
+// in: copies a host file or standard input in as a new file; with -f it
+// replaces a live file of the name.
 void cmd_in();
 
 // lock, unlock: set or clear the locked flag of a file's entry.
@@ -32,5 +33,8 @@ void cmd_ren();
 // check: every inconsistency of the disk's structure on standard output,
 // then a summary; ends with status 37 when there is at least one.
 void cmd_check();
+
+// vol: prints the volume number, or writes new_volume into the VTOC.
+void cmd_vol();
 
 }  // namespace dfy

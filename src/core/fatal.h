@@ -13,7 +13,8 @@ enum class ExitStatus : int {
   seek_out_of_range = 1,
   // catalog chain loops or is too long [dos33/catalog]
   corrupted_directory = 2,
-  // in: no free sector anywhere on the disk [dos33/vtoc]
+  // in: no free sector anywhere on the disk; in -f: no room for the new
+  // file beside the one it replaces [dos33/vtoc]
   disk_full = 3,
   // del: no live entry of that name [commands/cmd_del]
   del_not_found = 4,
@@ -59,9 +60,11 @@ enum class ExitStatus : int {
   del_usage = 24,
   // missing or unknown command word [cli/front_end]
   no_command = 25,
-  // image cannot be opened or positioned [cli/front_end]
+  // image cannot be opened or positioned; dfy-mkdisk: the master of
+  // --boot or the source of --from cannot be [cli/front_end]
   image_open_failed = 26,
-  // VTOC signature bytes differ [cli/front_end]
+  // VTOC signature bytes differ; also for dfy-mkdisk's master or source
+  // [cli/front_end]
   not_dos33_image = 27,
   // out, dir, dir -j, check: output write or close failed [commands/output]
   out_write_failed = 28,
@@ -79,14 +82,26 @@ enum class ExitStatus : int {
   listing_refused = 33,
   // lock, unlock, ren: no live entry of that name [commands/file_names]
   entry_not_found = 34,
-  // lock, unlock, ren, check: wrong argument count [cli/front_end]
+  // lock, unlock, ren, check, vol: wrong argument count [cli/front_end]
   command_usage = 35,
-  // ren: the entry is locked [commands/cmd_ren]
+  // ren, in -f: the entry is locked [commands/cmd_ren, commands/replace_file]
   file_locked = 36,
   // check: at least one finding [commands/cmd_check]
   check_found_problems = 37,
-  // nibble image: a sector cannot be read [dos33/sector_io]
+  // nibble image: a sector cannot be read; dfy-mkdisk --boot, --from: a
+  // sector of the master or source cannot be read [dos33/sector_io]
   unreadable_sector = 38,
+  // vol: the new volume is not a number from 1 to 254 [cli/front_end]
+  bad_volume = 42,
+
+  // dfy-mkdisk's own statuses; its runs end with no dfy status but those
+  // its master or source images raise (26, 27, 38).
+  // dfy-mkdisk: the new image cannot be created or written [cli/mkdisk]
+  mkdisk_failed = 1,
+  // dfy-mkdisk: an argument is refused: usage, volume, format, --boot
+  // master without a boot sector, --greeting name, --from with --boot or
+  // a volume [cli/mkdisk]
+  mkdisk_refused = 2,
 };
 
 // Writes the message to standard error as it is, closes the image, input

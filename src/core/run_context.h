@@ -38,6 +38,10 @@ struct RunContext {
   std::uint16_t base_address;
   // 1 when "-r" was given.
   std::uint16_t raw;
+  // 1 when "-f" was given to in: a live file of the name is replaced.
+  std::uint16_t replace;
+  // vol: the volume number to write, 1 to 254; 0 when it is only shown.
+  std::uint16_t new_volume;
   // FileType code: the type letter of `in`, the found entry's type in `out`.
   std::uint16_t file_type;
   // Sectors claimed by allocate_sector in this run.
