@@ -45,12 +45,19 @@ inline constexpr const char* check_usage_text =
 
 inline constexpr const char* mkdisk_usage =
     "usage: dfy-mkdisk [--format dsk|po|2mg|nib|woz] <image> [<volume>]\n"
+    "       dfy-mkdisk [--format ...] --boot <master_image> "
+    "[--greeting <name>]\n"
+    "                  <image> [<volume>]\n"
+    "       dfy-mkdisk [--format ...] --from <source_image> <image>\n"
     "\n"
     "Writes a new, empty DOS 3.3 disk image.\n"
     "The format follows the name: .po ProDOS order, .2mg 2IMG, .nib NIB,\n"
     ".woz WOZ 2, anything else DOS order (143,360 bytes); --format names\n"
     "it outright.\n"
     "<volume> is a decimal number from 1 to 254 (default 254).\n"
+    "--boot copies tracks 0-2 from a master disk that boots; --greeting\n"
+    "names the program DOS runs at boot.\n"
+    "--from copies all 560 sectors of an image of any format.\n"
     "An existing file is never overwritten.\n";
 
 // The end of --help, after every command's usage.

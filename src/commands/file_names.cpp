@@ -18,17 +18,22 @@ void refuse_taken_name() {
   }
 }
 
-void refuse_bad_name(const AppleName& name) {
-  if (name[0] < 'A') {
-    fatal_exit(ExitStatus::in_bad_first_char,
-               "Bad first filename character, must be >= 'A'.\n");
-  }
+const NameFault* find_name_fault(const AppleName& name) {
+  static constexpr NameFault bad_first{
+      ExitStatus::in_bad_first_char,
+      "Bad first filename character, must be >= 'A'.\n"};
+  static constexpr NameFault comma{ExitStatus::in_comma_in_name,
+                                   "Filename must not contain a comma.\n"};
+  if (name[0] < 'A') return &bad_first;
   for (const std::uint8_t c : name) {
-    if (c == ',') {
-      fatal_exit(ExitStatus::in_comma_in_name,
-                 "Filename must not contain a comma.\n");
-    }
+    if (c == ',') return &comma;
   }
+  return nullptr;
+}
+
+void refuse_bad_name(const AppleName& name) {
+  const NameFault* fault = find_name_fault(name);
+  if (fault != nullptr) fatal_exit(fault->status, fault->message);
 }
 
 }  // namespace dfy

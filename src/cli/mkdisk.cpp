@@ -1,0 +1,247 @@
+// dfy-mkdisk: writes a new DOS 3.3 disk image: blank, blank with the boot
+// tracks of a master disk (--boot), or a sector-for-sector copy of another
+// image (--from).
+//
+// The image is created exclusively, so an existing file is never touched,
+// and a write that fails removes the partial file again. A master or a
+// source is read whole, through the same image access dfy uses, before
+// the new file is created: one that cannot be read leaves no file.
+#include "cli/mkdisk.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "cli/front_end.h"
+#include "cli/usage.h"
+#include "cli/volume_number.h"
+#include "commands/file_names.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
+#include "dos33/blank_disk.h"
+#include "dos33/boot_tracks.h"
+#include "dos33/whole_disk.h"
+#include "image/image_format.h"
+#include "image/image_writer.h"
+
+namespace dfy {
+namespace {
+
+constexpr int status_refused = static_cast<int>(ExitStatus::mkdisk_refused);
+constexpr int status_failed = static_cast<int>(ExitStatus::mkdisk_failed);
+
+struct FormatWord {
+  const char* word;  // the --format word and the extension without its dot
+  ImageFormat format;
+};
+constexpr std::array<FormatWord, 5> format_words{{
+    {"dsk", ImageFormat::dos_order},
+    {"po", ImageFormat::prodos_order},
+    {"2mg", ImageFormat::two_img_dos},
+    {"nib", ImageFormat::nib},
+    {"woz", ImageFormat::woz2},
+}};
+
+std::optional<ImageFormat> format_of_word(const char* word) {
+  for (const FormatWord& entry : format_words) {
+    if (std::strcmp(word, entry.word) == 0) return entry.format;
+  }
+  return std::nullopt;
+}
+
+// Whether `name` ends in `.` and `extension`, in either case.
+bool has_extension(const char* name, const char* extension) {
+  const std::size_t length = std::strlen(name);
+  const std::size_t ext_length = std::strlen(extension);
+  if (length < ext_length + 1 || name[length - ext_length - 1] != '.')
+    return false;
+  for (std::size_t i = 0; i < ext_length; ++i) {
+    const auto c = static_cast<unsigned char>(name[length - ext_length + i]);
+    if (std::tolower(c) != extension[i]) return false;
+  }
+  return true;
+}
+
+// The format a name's extension asks for; DOS order when it names none.
+ImageFormat format_of_name(const char* name) {
+  for (const FormatWord& entry : format_words) {
+    if (has_extension(name, entry.word)) return entry.format;
+  }
+  return ImageFormat::dos_order;
+}
+
+// The options that take a value, each given at most once, anywhere on
+// the line; the other arguments are the image name and the optional
+// volume, in that order.
+struct Arguments {
+  const char* format_word;
+  const char* master;
+  const char* greeting;
+  const char* source;
+  std::array<const char*, 2> positional;
+  int positional_count;
+};
+
+constexpr std::array<const char * Arguments::*, 4> option_fields{
+    &Arguments::format_word, &Arguments::master, &Arguments::greeting,
+    &Arguments::source};
+constexpr std::array<const char*, 4> option_words{"--format", "--boot",
+                                                  "--greeting", "--from"};
+
+// False for a line that does not fit the usage.
+bool read_arguments(int argc, char** argv, Arguments& args) {
+  args = Arguments{};
+  for (int i = 1; i < argc; ++i) {
+    bool option = false;
+    for (std::size_t k = 0; k < option_words.size(); ++k) {
+      if (std::strcmp(argv[i], option_words[k]) != 0) continue;
+      const char*& field = args.*option_fields[k];
+      if (i + 1 == argc || field != nullptr) return false;
+      field = argv[++i];
+      option = true;
+    }
+    if (option) continue;
+    if (args.positional_count == 2) return false;
+    args.positional[static_cast<std::size_t>(args.positional_count++)] =
+        argv[i];
+  }
+  // Any other option word is refused rather than taken for an image name;
+  // an image whose name begins with '-' is given as ./-name.
+  return args.positional_count > 0 && args.positional[0][0] != '-';
+}
+
+int refuse(const char* message, const char* argument) {
+  std::fprintf(stderr, "dfy-mkdisk: %s%s\n", message, argument);
+  return status_refused;
+}
+
+std::array<std::uint8_t, image_size> disk;
+
+void make_blank(std::uint8_t volume) {
+  for (std::uint16_t t = 0; t < track_count; ++t) {
+    for (std::uint16_t s = 0; s < sectors_per_track; ++s)
+      blank_disk_sector(t, s, volume, sector_of_disk(disk, t, s));
+  }
+}
+
+// Opens a master or source image read-only as dfy opens the image of a
+// command and checks its VTOC; statuses 26 and 27 end the run.
+void open_disk(const char* name) {
+  run_context.image_name = name;
+  open_image(name, false);
+  validate_vtoc();
+}
+
+void close_disk() {
+  close_stream(run_context.image);
+  run_context = RunContext{};
+}
+
+int write_new_image(const char* name, ImageFormat format, std::uint8_t volume) {
+  std::FILE* image = std::fopen(name, "wbx");
+  if (image == nullptr) {
+    std::perror(name);
+    return status_failed;
+  }
+  const bool written = write_image(image, disk, format, volume);
+  const bool closed = std::fclose(image) == 0;
+  if (!written || !closed) {
+    if (errno == 0) errno = EIO;
+    std::perror(name);
+    std::remove(name);
+    return status_failed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_mkdisk(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 ||
+                    std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(mkdisk_usage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("dfy-mkdisk " DFY_VERSION "\n", stdout);
+    return 0;
+  }
+  Arguments args{};
+  if (!read_arguments(argc, argv, args)) {
+    std::fputs(mkdisk_usage, stderr);
+    return status_refused;
+  }
+  const char* name = args.positional[0];
+  const char* volume_text =
+      args.positional_count == 2 ? args.positional[1] : nullptr;
+  if (args.source != nullptr && args.master != nullptr) {
+    return refuse("--from and --boot cannot be used together", "");
+  }
+  if (args.greeting != nullptr && args.master == nullptr) {
+    return refuse("--greeting needs --boot", "");
+  }
+  if (args.source != nullptr && volume_text != nullptr) {
+    return refuse("a copy keeps the volume of its source: ", volume_text);
+  }
+  unsigned volume = default_volume;
+  if (volume_text != nullptr) {
+    volume = parse_volume(volume_text);
+    if (volume == 0) {
+      return refuse("volume must be a number from 1 to 254: ", volume_text);
+    }
+  }
+  ImageFormat format = format_of_name(name);
+  if (args.format_word != nullptr) {
+    const auto named = format_of_word(args.format_word);
+    if (!named) {
+      return refuse("format must be dsk, po, 2mg, nib or woz: ",
+                    args.format_word);
+    }
+    // dfy tells the two sector orders apart by the name alone, so a name
+    // must say which one the file holds.
+    const bool po_name = has_extension(name, "po");
+    if (*named == ImageFormat::prodos_order && !po_name) {
+      return refuse("a ProDOS-order image needs a name ending in .po: ", name);
+    }
+    if (*named == ImageFormat::dos_order && po_name) {
+      return refuse("a DOS-order image cannot have a name ending in .po: ",
+                    name);
+    }
+    format = *named;
+  }
+  AppleName greeting{};
+  if (args.greeting != nullptr) {
+    prepare_apple_name(args.greeting, greeting);
+    const NameFault* fault = find_name_fault(greeting);
+    if (fault != nullptr) {
+      std::fputs(fault->message, stderr);
+      return status_refused;
+    }
+  }
+
+  if (args.source != nullptr) {
+    open_disk(args.source);
+    read_tracks(0, track_count, disk);
+    volume = run_context.vtoc.volume;
+    close_disk();
+  } else {
+    make_blank(static_cast<std::uint8_t>(volume));
+  }
+  if (args.master != nullptr) {
+    open_disk(args.master);
+    read_tracks(0, boot_track_count, disk);
+    close_disk();
+    if (!has_dos_boot_sector(disk)) {
+      std::fprintf(stderr, "%s: no DOS boot image on tracks 0-2.\n",
+                   args.master);
+      return status_refused;
+    }
+    if (args.greeting != nullptr) put_greeting(disk, greeting);
+  }
+  return write_new_image(name, format, static_cast<std::uint8_t>(volume));
+}
+
+}  // namespace dfy
