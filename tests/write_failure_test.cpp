@@ -287,5 +287,70 @@ TEST_F(WriteFailureTest, FailedEntryChangeLeavesTheImageAlone) {
   }
 }
 
+// in -f: the new file's sectors, the VTOC that claims them, the entry
+// over the old slot, the VTOC that frees the old sectors. Until the entry
+// write the old file reads back whole and no sector in use changed; after
+// it the new file does. Either way check finds nothing but sectors marked
+// in use that nothing owns: space may leak, no file is lost.
+TEST_F(WriteFailureTest, FailedReplaceLosesNeitherFile) {
+  TestImage image;
+  image.add_file("FIRST", 0x00, dos_text("FIRST\n"));
+  const PlacedFile old =
+      image.add_file("DATA", 0x00, dos_text(std::string(300, 'o') + "\n"));
+  image.add_file("LAST", 0x00, dos_text("LAST\n"));
+  const std::string old_text = std::string(300, 'o') + "\n";
+  const std::vector<std::pair<std::vector<std::string>, Bytes>> sources{
+      {{"in", "-f", "t", "disk.dsk", "DATA", "src"}, Bytes(600, 'n')},
+      {{"in", "-f", "b.300", "disk.dsk", "DATA", "src"}, Bytes(300, 0x60)},
+  };
+  for (const auto& [args, content] : sources) {
+    SCOPED_TRACE(command_line(args));
+    put("src", content);
+    put("disk.dsk", image.bytes);
+    int count = 0;
+    const std::vector<ImageWrite> writes =
+        image_writes(args, "disk.dsk", count);
+    ASSERT_EQ(static_cast<int>(writes.size()), count);
+    // Data sectors and a list, the VTOC, the entry, the VTOC.
+    ASSERT_GE(count, 5);
+    const ImageWrite& entry_write = writes[static_cast<std::size_t>(count - 2)];
+    EXPECT_EQ(entry_write.offset, static_cast<long>(old.entry_pos));
+    EXPECT_EQ(entry_write.length, 35);
+    fail_each_write(args, image.bytes, count, [&](int n, const Bytes& after) {
+      put("check.dsk", after);
+      // The entry is the last write but one.
+      const bool entry_written = n == count;
+      expect_run(run({"out", "check.dsk", "DATA", "got"}), 0, "", "");
+      EXPECT_EQ(file("got"), entry_written ? content : bytes_of(old_text));
+      if (!entry_written) {
+        TestImage before(image);
+        for (int t = 0; t < 35; ++t) {
+          for (int s = 0; s < 16; ++s) {
+            if (t == 17 && s == 0) continue;
+            if (before.is_free(t, s)) continue;
+            EXPECT_EQ(sector_of(after, t, s), sector_of(image.bytes, t, s))
+                << "sector " << t << "/" << s << " was in use";
+          }
+        }
+      }
+      expect_run(run({"out", "check.dsk", "FIRST"}), 0, "FIRST\n", "");
+      expect_run(run({"out", "check.dsk", "LAST"}), 0, "LAST\n", "");
+      const RunResult checked = run({"check", "check.dsk"});
+      std::stringstream lines(checked.out);
+      std::string line;
+      while (std::getline(lines, line)) {
+        const bool leak =
+            line.find(": marked in use but not used") != std::string::npos;
+        const bool summary = line.find("found.") != std::string::npos;
+        EXPECT_TRUE(leak || summary) << line;
+      }
+    });
+    // The run that does not fail leaves the new file and a clean disk.
+    put("disk.dsk", image.bytes);
+    expect_run(run(args), 0, "", "");
+    expect_run(run({"check", "disk.dsk"}), 0, "No problems found.\n", "");
+  }
+}
+
 }  // namespace
 }  // namespace dfy::test
