@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/front_end.h"
+#include "cli/mkdisk.h"
 #include "core/disk_geometry.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
@@ -239,7 +240,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case dfy::fuzz::Op::check:
       args.insert(args.end(), {"check", image});
       break;
+    case dfy::fuzz::Op::in_replace:
+      args.insert(args.end(), {"in", "-f", in.type, image, in.name, source});
+      break;
+    case dfy::fuzz::Op::vol:
+      args.insert(args.end(), {"vol", image});
+      break;
+    case dfy::fuzz::Op::vol_set:
+      args.insert(args.end(), {"vol", image, in.type});
+      break;
+    case dfy::fuzz::Op::mkdisk_boot:
+      args = {"dfy-mkdisk", "--boot", image, dest};
+      if (!in.name.empty()) args.insert(args.end(), {"--greeting", in.name});
+      break;
+    case dfy::fuzz::Op::mkdisk_from:
+      args = {"dfy-mkdisk", "--from", image, dest};
+      break;
   }
+  const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
+                      in.op == dfy::fuzz::Op::mkdisk_from;
+  // dfy-mkdisk never overwrites: a disk it made in the last run goes.
+  std::filesystem::remove(dest);
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
@@ -251,13 +272,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // stream of its own, and the process's stream is put back after it.
   std::FILE* const process_stdout = stdout;
   if (in.op == dfy::fuzz::Op::check) capture.begin(report);
-  if (in.op == dfy::fuzz::Op::dir) {
+  if (in.op == dfy::fuzz::Op::dir || in.op == dfy::fuzz::Op::vol) {
     stdout = std::fopen("/dev/null", "w");
     if (stdout == nullptr) std::abort();
   }
   int status = 0;
   try {
-    status = dfy::run_command_line(static_cast<int>(args.size()), argv.data());
+    status =
+        mkdisk
+            ? dfy::run_mkdisk(static_cast<int>(args.size()), argv.data())
+            : dfy::run_command_line(static_cast<int>(args.size()), argv.data());
     // A successful run has closed every stream it opened.
     if (dfy::run_context.image != nullptr ||
         dfy::run_context.input != nullptr ||

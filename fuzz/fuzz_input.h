@@ -29,11 +29,16 @@ enum class Op : std::uint8_t {
   in_raw,  // -r, the type argument from the input
   lock,
   unlock,
-  ren,       // the new name is the source, at most 40 bytes of it
-  dir_json,  // dir -j
-  check,     // the report goes to a counting stream, its size is bounded
+  ren,          // the new name is the source, at most 40 bytes of it
+  dir_json,     // dir -j
+  check,        // the report goes to a counting stream, its size is bounded
+  in_replace,   // in -f, the type argument from the input
+  vol,          // shows the volume
+  vol_set,      // the type argument is the new volume's text
+  mkdisk_boot,  // dfy-mkdisk --boot of the image, the name as --greeting
+  mkdisk_from,  // dfy-mkdisk --from the image
 };
-inline constexpr std::uint8_t op_count = 11;
+inline constexpr std::uint8_t op_count = 16;
 
 struct Input {
   Op op = Op::dir;

@@ -131,6 +131,12 @@ int main(int argc, char** argv) {
   wide_pairs.write_list(wide, {0, 0}, outside);
   wide_pairs.add_entry("WIDE", 0x00, wide, 123);
   images.push_back(wide_pairs);
+  // A disk whose track 0 sector 0 starts as a DOS boot sector, for
+  // dfy-mkdisk --boot.
+  TestImage booting = files_image();
+  booting.poke(0, 0, 0, {0x01, 0xA5, 0x27});
+  booting.poke(1, 9, 0x75, {0xC8, 0xC5, 0xCC, 0xCC, 0xCF});
+  images.push_back(booting);
 
   struct Command {
     Op op;
@@ -165,6 +171,16 @@ int main(int argc, char** argv) {
        dfy::test::bytes_of("20 end\r\n10 ?\"HI\":REM X\n30 DATA 1, A TO\n"
                            "1 0 X=ATN(1)\n20\n")},
       {Op::check, "", "", {}},
+      {Op::in_replace, "HELLO", "t", dfy::test::bytes_of("NEW TEXT\n")},
+      {Op::in_replace, "CODE", "b.300", Bytes(300, 0x60)},
+      {Op::in_replace, "LONG", "t", Bytes(131 * 256, 'x')},
+      {Op::in_replace, "NEW", "t", dfy::test::bytes_of("NOT THERE\n")},
+      {Op::vol, "", "", {}},
+      {Op::vol_set, "", "7", {}},
+      {Op::vol_set, "", "255", {}},
+      {Op::mkdisk_boot, "STARTUP", "", {}},
+      {Op::mkdisk_boot, "", "", {}},
+      {Op::mkdisk_from, "", "", {}},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},
