@@ -200,5 +200,19 @@ TEST_F(ReplaceTest, SectorsOfTheOldFileMarkedFreeAreNotTaken) {
   expect_run(run({"check", "disk.dsk"}), 0, "No problems found.\n", "");
 }
 
+// The new file takes the old one's slot: a full catalog is no hindrance.
+TEST_F(ReplaceTest, FullCatalogTakesAReplacement) {
+  TestImage image;
+  for (int i = 0; i < 105; ++i)
+    image.add_file("F" + std::to_string(i), 0x00, dos_text("X\n"));
+  save(image);
+  put("src", bytes_of("NEW\n"));
+  expect_run(run({"in", "t", "disk.dsk", "NEW", "src"}), 15, "",
+             "No space in directory.\n");
+  expect_run(run({"in", "-f", "t", "disk.dsk", "F50", "src"}), 0, "", "");
+  expect_run(run({"out", "disk.dsk", "F50"}), 0, "NEW\n", "");
+  expect_run(run({"check", "disk.dsk"}), 0, "No problems found.\n", "");
+}
+
 }  // namespace
 }  // namespace dfy::test
