@@ -303,7 +303,9 @@ TEST_F(WriteFailureTest, FailedReplaceLosesNeitherFile) {
       {{"in", "-f", "t", "disk.dsk", "DATA", "src"}, Bytes(600, 'n')},
       {{"in", "-f", "b.300", "disk.dsk", "DATA", "src"}, Bytes(300, 0x60)},
   };
-  for (const auto& [args, content] : sources) {
+  for (const auto& source : sources) {
+    const std::vector<std::string>& args = source.first;
+    const Bytes& content = source.second;
     SCOPED_TRACE(command_line(args));
     put("src", content);
     put("disk.dsk", image.bytes);
