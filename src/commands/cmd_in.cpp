@@ -134,7 +134,7 @@ TrackSector claim_sector() {
   allocate_sector(track, sector);
   const TrackSector ts{static_cast<std::uint8_t>(track),
                        static_cast<std::uint8_t>(sector)};
-  // A disk holds fewer free sectors than it has sectors.
+  // One run claims fewer sectors than the disk has, so the list has room.
   if (replacing) claimed[claimed_count++] = ts;
   return ts;
 }
