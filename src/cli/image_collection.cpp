@@ -72,8 +72,11 @@ int run_over_images(const CommandRow& row, int count, char** names) {
   for (int i = 0; i < count; ++i) {
     const char* name = names[i];
     if (row.images != Images::as_lines) {
+      // The name line goes out before the image is opened, so that a
+      // failed write of it is reported as itself.
       std::fputs(name, stdout);
       std::fputs(":\n", stdout);
+      refuse_failed_stdout(saved);
     }
     set_failure_messages(messages);
     const ExitStatus status = run_one_image(row, name);

@@ -34,12 +34,10 @@ void keep(std::string_view text) {
 }
 
 // What standard output holds goes out before a message on standard error,
-// so that both read in order where they meet (a terminal, one file).
+// so that both read in order where they meet (a terminal, one file). A
+// flush that fails leaves its errno for the report of standard output.
 void flush_output_first() {
-  if (failure_messages != FailureMessages::after_output) return;
-  const int saved = errno;
-  std::fflush(stdout);
-  errno = saved;
+  if (failure_messages == FailureMessages::after_output) std::fflush(stdout);
 }
 
 }  // namespace
@@ -94,7 +92,9 @@ void report_file_error(const char* name) {
     keep("\n");
     return;
   }
+  const int reason = errno;
   flush_output_first();
+  errno = reason;
   std::perror(name);
 }
 
