@@ -11,6 +11,12 @@
 //                        whole-sector patches over a blank disk, each a
 //                        sector number (2 bytes, modulo 560) and 256 bytes
 //                        (a short last patch is applied as far as it goes)
+//
+// The ops over several images run on the image, then on its first 143,360
+// bytes (0xFF past a short image's end) written by the program's own image
+// writer in the format the type's first byte picks (NIB without one), then
+// on an image that does not exist when the name is not empty, then on the
+// source bytes as an image of their own.
 #pragma once
 
 #include <cstddef>
@@ -29,11 +35,14 @@ enum class Op : std::uint8_t {
   in_raw,  // -r, the type argument from the input
   lock,
   unlock,
-  ren,       // the new name is the source, at most 40 bytes of it
-  dir_json,  // dir -j
-  check,     // the report goes to a counting stream, its size is bounded
+  ren,          // the new name is the source, at most 40 bytes of it
+  dir_json,     // dir -j
+  check,        // the report goes to a counting stream, its size is bounded
+  dir_several,  // dir over several images
+  dir_json_several,  // dir -j over several images: one line for each
+  check_several,     // check over several images: the closing line counts
 };
-inline constexpr std::uint8_t op_count = 11;
+inline constexpr std::uint8_t op_count = 14;
 
 struct Input {
   Op op = Op::dir;

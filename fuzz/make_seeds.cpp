@@ -165,6 +165,14 @@ int main(int argc, char** argv) {
        dfy::test::bytes_of("20 end\r\n10 ?\"HI\":REM X\n30 DATA 1, A TO\n"
                            "1 0 X=ATN(1)\n20\n")},
       {Op::check, "", "", {}},
+      // Over several images: the disk again as NIB, WOZ 2 (type 'o' picks
+      // it) or ProDOS order ('d'), a missing image when there is a name,
+      // and the source as a short image.
+      {Op::dir_several, "", "", Bytes(4096, 0)},
+      {Op::dir_json_several, "", "o", Bytes(4096, 0)},
+      {Op::dir_json_several, "MISSING", "d", Bytes(4096, 0)},
+      {Op::check_several, "", "", Bytes(4096, 0)},
+      {Op::check_several, "MISSING", "o", Bytes(4096, 0)},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},
