@@ -148,8 +148,8 @@ echo "whole and decoded once when opened; per sector divides by the same count."
 # stream of them, so making them takes one process.
 copies=10000
 mkdir many
-cp "$sample" many.2
-for n in 4 8 16 32 64 128 256 512 1024 2048 4096 8192 16384; do
+cp "$sample" many.1
+for n in 2 4 8 16 32 64 128 256 512 1024 2048 4096 8192 16384; do
   cat many.$((n / 2)) many.$((n / 2)) >many.$n
   rm many.$((n / 2))
 done
@@ -157,6 +157,10 @@ head -c $((copies * $(wc -c <"$sample"))) many.16384 |
   split -b "$(wc -c <"$sample")" -d -a 5 --additional-suffix=.dsk - many/d
 rm many.16384
 find many -name '*.dsk' -print0 | sort -z >names
+if [ "$(tr -cd '\0' <names | wc -c)" != "$copies" ]; then
+  echo "bench: $copies copies of the sample disk were not made" >&2
+  exit 2
+fi
 if [ "$(xargs -0 -a names -s 2000000 echo | wc -l)" != 1 ]; then
   echo "bench: the $copies names do not fit one command line" >&2
   exit 2

@@ -158,6 +158,19 @@ constexpr std::array rows{
                .routine = cmd_check},
 };
 
+// A row that takes several images has the image as its only argument.
+constexpr bool several_images_alone() {
+  for (const CommandRow& row : rows) {
+    if (row.images == Images::one) continue;
+    if (row.argument_count != 1 || row.required != 1 ||
+        row.arguments[0] != image) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(several_images_alone());
+
 }  // namespace
 
 std::span<const CommandRow> command_rows() {
