@@ -1,5 +1,5 @@
 // dir, dir -j and check over several images in one run: each image's
-// part of the output is what a run on that image alone prints (with a
+// share of the output is what a run on that image alone prints (with a
 // "<name>:" line before it for dir and check), a failed image gives its
 // message in its place and the run goes on, and the status is that of the
 // first failed image.
@@ -251,7 +251,7 @@ TEST_F(CollectionTest, FirstFailureDecidesTheStatus) {
 }
 
 // Where standard output and standard error meet, each message comes right
-// after the name line of its image and the part of its listing printed
+// after the name line of its image and the lines of its listing printed
 // before the failure.
 TEST_F(CollectionTest, MessagesFollowTheirImagesOutput) {
   for (const std::string& words : {std::string("dir"), std::string("check")}) {

@@ -8,7 +8,7 @@ namespace dfy {
 
 // Runs the row, one that takes several images, on each of the `count`
 // (two or more) image names in order. An image that fails ends only its
-// own part of the run; a failed write of standard output ends the run at
+// own run; a failed write of standard output ends the run at
 // once with status 28. Returns 0 when every image was read (and, for
 // check, none has findings); otherwise ends through fatal_exit with the
 // first failed image's status, else 37 for check. A name that is empty or
