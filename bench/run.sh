@@ -9,6 +9,7 @@
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
+sample=$(cd "$(dirname "$0")/.." && pwd)/samples/demo.dsk
 dfy=$build/dfy
 mkdisk=$build/dfy-mkdisk
 for tool in hyperfine strace valgrind /usr/bin/time; do
@@ -140,3 +141,60 @@ echo "$start_calls of start-up, per 256-byte sector read or written."
 echo "allocs: heap allocations (valgrind); all are the C library's streams."
 echo "dir_woz, out_woz: the same commands on the disks as WOZ 2 files, read"
 echo "whole and decoded once when opened; per sector divides by the same count."
+
+# A run over many images: dir -j over 10,000 copies of the sample disk in
+# one run, the same as one run per image, four runs side by side (xargs
+# -P), and cat of the same files to /dev/null. The copies are cut from one
+# stream of them, so making them takes one process.
+copies=10000
+mkdir many
+cp "$sample" many.1
+for n in 2 4 8 16 32 64 128 256 512 1024 2048 4096 8192 16384; do
+  cat many.$((n / 2)) many.$((n / 2)) >many.$n
+  rm many.$((n / 2))
+done
+head -c $((copies * $(wc -c <"$sample"))) many.16384 |
+  split -b "$(wc -c <"$sample")" -d -a 5 --additional-suffix=.dsk - many/d
+rm many.16384
+find many -name '*.dsk' -print0 | sort -z >names
+if [ "$(tr -cd '\0' <names | wc -c)" != "$copies" ]; then
+  echo "bench: $copies copies of the sample disk were not made" >&2
+  exit 2
+fi
+if [ "$(xargs -0 -a names -s 2000000 echo | wc -l)" != 1 ]; then
+  echo "bench: the $copies names do not fit one command line" >&2
+  exit 2
+fi
+declare -A many
+many[one]="xargs -0 -a names -s 2000000 $dfy dir -j"
+many[each]="xargs -0 -a names -n 1 $dfy dir -j"
+many[parallel]="xargs -0 -a names -n $((copies / 4)) -P 4 $dfy dir -j"
+many[cat]="xargs -0 -a names -s 2000000 cat"
+hyperfine -N --warmup 2 --runs 10 --style none --export-csv t.many.csv \
+  "${many[one]}" "${many[parallel]}" "${many[cat]}" >/dev/null 2>&1
+hyperfine -N --warmup 1 --runs 3 --style none --export-csv t.each.csv \
+  "${many[each]}" >/dev/null 2>&1
+ms() { awk -F, -v row="$2" 'NR == row { printf "%.0f", $2 * 1000 }' "$1"; }
+mean_one=$(ms t.many.csv 2)
+mean_parallel=$(ms t.many.csv 3)
+mean_cat=$(ms t.many.csv 4)
+mean_each=$(ms t.each.csv 2)
+peak_one_image=$(/usr/bin/time -f %M "$dfy" dir -j many/d00000.dsk 2>&1 >/dev/null)
+peak_all=$(xargs -0 -a names -s 2000000 /usr/bin/time -f %M "$dfy" dir -j 2>&1 >/dev/null)
+mapfile -d '' all_names <names
+strace -c -o s.many "$dfy" dir -j "${all_names[@]}" >/dev/null
+calls_all=$(awk '$NF == "total" { print $4 }' s.many)
+allocs_all=$(valgrind "$dfy" dir -j "${all_names[@]}" 2>&1 >/dev/null |
+  awk '/total heap usage/ { gsub(",", "", $5); print $5 }')
+echo
+printf '%-36s %9s %9s %9s\n' "dir -j of $copies images" ms "us/image" "x cat"
+for k in one each parallel cat; do
+  mean=$(eval echo "\$mean_$k")
+  printf '%-36s %9s %9s %9s\n' "$k" "$mean" \
+    "$(awk -v m="$mean" -v n="$copies" 'BEGIN { printf "%.1f", m * 1000 / n }')" \
+    "$(awk -v m="$mean" -v c="$mean_cat" 'BEGIN { printf "%.2f", m / c }')"
+done
+echo "peak KiB: $peak_one_image for one image, $peak_all for all $copies in one run"
+echo "one run: $calls_all system calls ($((calls_all / copies)) an image), $allocs_all heap allocations"
+echo "one: one run over every image; each: one run per image; parallel: four"
+echo "runs of a quarter each, side by side; cat: cat of the same files."

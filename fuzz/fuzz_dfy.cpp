@@ -1,7 +1,8 @@
 // libFuzzer harness: runs one dfy command per input, in this process, on a
-// fuzzed image with a fuzzed name, type argument and source. A failing run
-// comes back through the exit hook; every run must leave the streams
-// closed and the run context as a fresh run finds it.
+// fuzzed image with a fuzzed name, type argument and source, or dir, dir -j
+// or check over several images made from them. A failing run comes back
+// through the exit hook; every run must leave the streams closed and the
+// run context as a fresh run finds it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "core/run_context.h"
 #include "fuzz_input.h"
 #include "image/disk_image.h"
+#include "image/image_writer.h"
 
 namespace {
 
@@ -186,6 +188,60 @@ void expect_sound_report(const ReportSink& sink, int status,
   if (sink.bytes > (n + 1) * longest_check_line) std::abort();
 }
 
+// The images of a run over several: the image, the same disk in another
+// format, an image that does not exist (when the name is not empty), and
+// the source as an image.
+std::vector<std::string> several_images(const dfy::fuzz::Input& in,
+                                        const std::string& image,
+                                        const std::string& source) {
+  constexpr dfy::ImageFormat formats[] = {dfy::ImageFormat::nib,
+                                          dfy::ImageFormat::dos_order,
+                                          dfy::ImageFormat::prodos_order,
+                                          dfy::ImageFormat::two_img_dos,
+                                          dfy::ImageFormat::two_img_prodos,
+                                          dfy::ImageFormat::woz1,
+                                          dfy::ImageFormat::woz2};
+  constexpr const char* extensions[] = {".nib", ".dsk", ".po", ".2mg",
+                                        ".2mg", ".woz", ".woz"};
+  const std::size_t pick =
+      in.type.empty()
+          ? 0
+          : static_cast<unsigned char>(in.type[0]) % std::size(formats);
+  std::vector<std::uint8_t> disk(in.image);
+  disk.resize(dfy::image_size, 0xFF);
+  const auto file = dfy::encode_image(
+      dfy::DiskData(disk.data(), dfy::image_size), formats[pick], 254);
+  const std::string second = work_dir + "/second" + extensions[pick];
+  write_file(second, std::vector<std::uint8_t>(file.begin(), file.end()));
+  std::vector<std::string> names{image, second};
+  if (!in.name.empty()) names.push_back(work_dir + "/missing.dsk");
+  names.push_back(source);
+  return names;
+}
+
+// The closing line of check over `images` images: the count of images
+// with problems, at least one when an image failed, and the status.
+void expect_sound_summary(const ReportSink& sink, int status,
+                          std::size_t images) {
+  const std::string& tail = sink.tail;
+  if (tail.empty() || tail.back() != '\n') std::abort();
+  const std::size_t before = tail.rfind('\n', tail.size() - 2);
+  const std::string line =
+      tail.substr(before == std::string::npos ? 0 : before + 1);
+  const std::string n = std::to_string(images);
+  if (line == "No problems found in " + n + " images.\n") {
+    if (status != 0) std::abort();
+    return;
+  }
+  const std::string ending = " of " + n + " images have problems.\n";
+  if (line.size() <= ending.size() ||
+      line.compare(line.size() - ending.size(), ending.size(), ending) != 0) {
+    std::abort();
+  }
+  const long long k = std::stoll(line.substr(0, line.size() - ending.size()));
+  if (k < 1 || k > static_cast<long long>(images) || status == 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -256,11 +312,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case dfy::fuzz::Op::mkdisk_from:
       args = {"dfy-mkdisk", "--from", image, dest};
       break;
+    case dfy::fuzz::Op::dir_several:
+      args.push_back("dir");
+      break;
+    case dfy::fuzz::Op::dir_json_several:
+      args.insert(args.end(), {"dir", "-j"});
+      break;
+    case dfy::fuzz::Op::check_several:
+      args.push_back("check");
+      break;
   }
   const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
                       in.op == dfy::fuzz::Op::mkdisk_from;
   // dfy-mkdisk never overwrites: a disk it made in the last run goes.
   std::filesystem::remove(dest);
+  const bool several = in.op == dfy::fuzz::Op::dir_several ||
+                       in.op == dfy::fuzz::Op::dir_json_several ||
+                       in.op == dfy::fuzz::Op::check_several;
+  std::size_t image_count = 1;
+  if (several) {
+    const std::vector<std::string> names = several_images(in, image, source);
+    args.insert(args.end(), names.begin(), names.end());
+    image_count = names.size();
+  }
+  const bool captured = in.op == dfy::fuzz::Op::check ||
+                        in.op == dfy::fuzz::Op::check_several ||
+                        in.op == dfy::fuzz::Op::dir_json_several;
+  const bool closes_stdout = in.op == dfy::fuzz::Op::dir ||
+                             in.op == dfy::fuzz::Op::dir_several ||
+                             in.op == dfy::fuzz::Op::vol;
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
@@ -271,8 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // dir closes standard output, whether it succeeds or fails: it gets a
   // stream of its own, and the process's stream is put back after it.
   std::FILE* const process_stdout = stdout;
-  if (in.op == dfy::fuzz::Op::check) capture.begin(report);
-  if (in.op == dfy::fuzz::Op::dir || in.op == dfy::fuzz::Op::vol) {
+  if (captured) capture.begin(report);
+  if (closes_stdout) {
     stdout = std::fopen("/dev/null", "w");
     if (stdout == nullptr) std::abort();
   }
@@ -300,5 +380,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::clearerr(stdout);
   if (in.op == dfy::fuzz::Op::check)
     expect_sound_report(report, status, in.image);
+  if (in.op == dfy::fuzz::Op::check_several)
+    expect_sound_summary(report, status, image_count);
+  // One line for each image, the document or the error object; an image
+  // that does not exist fails the run.
+  if (in.op == dfy::fuzz::Op::dir_json_several &&
+      (report.newlines != image_count || (image_count == 4 && status == 0))) {
+    std::abort();
+  }
   return 0;
 }

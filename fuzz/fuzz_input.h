@@ -11,6 +11,12 @@
 //                        whole-sector patches over a blank disk, each a
 //                        sector number (2 bytes, modulo 560) and 256 bytes
 //                        (a short last patch is applied as far as it goes)
+//
+// The ops over several images run on the image, then on its first 143,360
+// bytes (0xFF past a short image's end) written by the program's own image
+// writer in the format the type's first byte picks (NIB without one), then
+// on an image that does not exist when the name is not empty, then on the
+// source bytes as an image of their own.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +43,11 @@ enum class Op : std::uint8_t {
   vol_set,      // the type argument is the new volume's text
   mkdisk_boot,  // dfy-mkdisk --boot of the image, the name as --greeting
   mkdisk_from,  // dfy-mkdisk --from the image
+  dir_several,  // dir over several images
+  dir_json_several,  // dir -j over several images: one line for each
+  check_several,     // check over several images: the closing line counts
 };
-inline constexpr std::uint8_t op_count = 16;
+inline constexpr std::uint8_t op_count = 19;
 
 struct Input {
   Op op = Op::dir;

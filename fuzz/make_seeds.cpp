@@ -181,6 +181,14 @@ int main(int argc, char** argv) {
       {Op::mkdisk_boot, "STARTUP", "", {}},
       {Op::mkdisk_boot, "", "", {}},
       {Op::mkdisk_from, "", "", {}},
+      // Over several images: the disk again as NIB, WOZ 2 (type 'o' picks
+      // it) or ProDOS order ('d'), a missing image when there is a name,
+      // and the source as a short image.
+      {Op::dir_several, "", "", Bytes(4096, 0)},
+      {Op::dir_json_several, "", "o", Bytes(4096, 0)},
+      {Op::dir_json_several, "MISSING", "d", Bytes(4096, 0)},
+      {Op::check_several, "", "", Bytes(4096, 0)},
+      {Op::check_several, "MISSING", "o", Bytes(4096, 0)},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},

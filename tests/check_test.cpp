@@ -96,9 +96,14 @@ TEST_F(CheckTest, WrongArgumentCountShowsTheUsageLine) {
   save(TestImage());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check"},
-        std::vector<std::string>{"check", "disk.dsk", "HELLO"}}) {
+        std::vector<std::string>{"check", "disk.dsk", "-HELLO"}}) {
     expect_run(run(args), 35, "", "usage: dfy check <dsk_image>\n");
   }
+  // A second word that is no option is a second image.
+  expect_run(run({"check", "disk.dsk", "HELLO"}), 26,
+             "disk.dsk:\nNo problems found.\nHELLO:\n"
+             "1 of 2 images have problems.\n",
+             "HELLO: No such file or directory\n");
 }
 
 TEST_F(CheckTest, ImageIsOpenedAsForDir) {

@@ -47,7 +47,7 @@ TEST_F(CliTest, UsageErrorsPrintTheUsageTextBeforeOpeningAnything) {
       {{"DIR", "missing.dsk"}, 25, usage},
       {{"list", "missing.dsk"}, 25, usage},
       {{"dir"}, 18, usage},
-      {{"dir", "missing.dsk", "extra"}, 18, usage},
+      {{"dir", "missing.dsk", "-extra"}, 18, usage},
       {{"out", "missing.dsk"}, 19, usage},
       {{"out", "-r", "missing.dsk"}, 19, usage},
       {{"out", "missing.dsk", "A", "b", "c"}, 19, usage},

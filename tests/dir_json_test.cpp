@@ -234,13 +234,20 @@ TEST_F(DirJsonTest, OtherArgumentsKeepTheirMeaning) {
   ASSERT_NE(usage, "");
   const std::vector<std::vector<std::string>> refused{
       {"dir", "-J", "disk.dsk"},  {"dir", "-r", "disk.dsk"},
-      {"dir", "disk.dsk", "-j"},  {"dir", "-j", "disk.dsk", "x"},
+      {"dir", "disk.dsk", "-j"},  {"dir", "-j", "disk.dsk", "-x"},
       {"dir", "-j", "-j", "-j"},  {"dir", "", "disk.dsk"},
       {"dir", "-jj", "disk.dsk"},
   };
   for (const std::vector<std::string>& args : refused) {
     expect_run(run(args), 18, "", usage);
   }
+  // After -j, every other word is an image.
+  expect_run(run({"dir", "-j", "disk.dsk", "x"}), 26,
+             run({"dir", "-j", "disk.dsk"}).out +
+                 R"({"image":"x","error":{"status":26,)"
+                 R"("message":"x: No such file or directory"}})"
+                 "\n",
+             "");
   // With one argument, -j is the image's name.
   EXPECT_EQ(run({"dir", "-j"}).out, run({"dir", "disk.dsk"}).out);
   expect_run(run({"dir", "-j", "missing.dsk"}), 26, "",

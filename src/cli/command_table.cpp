@@ -19,6 +19,7 @@ constexpr std::array rows{
                .arguments = {image},
                .required = 1,
                .argument_count = 1,
+               .images = Images::as_lines,
                .standard_output = false,
                .usage = usage_text,
                .help_line = dir_json_usage,
@@ -31,6 +32,7 @@ constexpr std::array rows{
                .arguments = {image},
                .required = 1,
                .argument_count = 1,
+               .images = Images::several,
                .standard_output = true,
                .usage = usage_text,
                .help_line = nullptr,
@@ -43,6 +45,7 @@ constexpr std::array rows{
                .arguments = {image, apple_name, destination},
                .required = 2,
                .argument_count = 3,
+               .images = Images::one,
                .standard_output = false,
                .usage = usage_text,
                .help_line = nullptr,
@@ -55,6 +58,7 @@ constexpr std::array rows{
                .arguments = {image, apple_name, destination},
                .required = 2,
                .argument_count = 3,
+               .images = Images::one,
                .standard_output = false,
                .usage = usage_text,
                .help_line = nullptr,
@@ -67,6 +71,7 @@ constexpr std::array rows{
                .arguments = {type, image, apple_name, source},
                .required = 3,
                .argument_count = 4,
+               .images = Images::one,
                .standard_output = false,
                .usage = usage_text,
                .help_line = nullptr,
@@ -79,6 +84,7 @@ constexpr std::array rows{
                .arguments = {type, image, apple_name, source},
                .required = 3,
                .argument_count = 4,
+               .images = Images::one,
                .standard_output = false,
                .usage = usage_text,
                .help_line = nullptr,
@@ -91,6 +97,7 @@ constexpr std::array rows{
                .arguments = {type, image, apple_name, source},
                .required = 3,
                .argument_count = 4,
+               .images = Images::one,
                .standard_output = false,
                .usage = usage_text,
                .help_line = in_replace_usage,
@@ -103,6 +110,7 @@ constexpr std::array rows{
                .arguments = {type, image, apple_name, source},
                .required = 3,
                .argument_count = 4,
+               .images = Images::one,
                .standard_output = false,
                .usage = usage_text,
                .help_line = nullptr,
@@ -115,6 +123,7 @@ constexpr std::array rows{
                .arguments = {image, apple_name},
                .required = 2,
                .argument_count = 2,
+               .images = Images::one,
                .standard_output = false,
                .usage = usage_text,
                .help_line = nullptr,
@@ -127,6 +136,7 @@ constexpr std::array rows{
                .arguments = {image, apple_name},
                .required = 2,
                .argument_count = 2,
+               .images = Images::one,
                .standard_output = false,
                .usage = lock_usage,
                .help_line = lock_usage,
@@ -139,6 +149,7 @@ constexpr std::array rows{
                .arguments = {image, apple_name},
                .required = 2,
                .argument_count = 2,
+               .images = Images::one,
                .standard_output = false,
                .usage = unlock_usage,
                .help_line = unlock_usage,
@@ -151,6 +162,7 @@ constexpr std::array rows{
                .arguments = {image, apple_name, new_name},
                .required = 3,
                .argument_count = 3,
+               .images = Images::one,
                .standard_output = false,
                .usage = ren_usage,
                .help_line = ren_usage,
@@ -163,6 +175,7 @@ constexpr std::array rows{
                .arguments = {image},
                .required = 1,
                .argument_count = 1,
+               .images = Images::checked,
                .standard_output = false,
                .usage = check_usage_text,
                .help_line = check_usage_text,
@@ -175,6 +188,7 @@ constexpr std::array rows{
                .arguments = {image},
                .required = 1,
                .argument_count = 1,
+               .images = Images::one,
                .standard_output = true,
                .usage = vol_usage,
                .help_line = nullptr,
@@ -187,6 +201,7 @@ constexpr std::array rows{
                .arguments = {image, volume},
                .required = 2,
                .argument_count = 2,
+               .images = Images::one,
                .standard_output = false,
                .usage = vol_usage,
                .help_line = vol_usage,
@@ -194,6 +209,19 @@ constexpr std::array rows{
                .access = update,
                .routine = cmd_vol},
 };
+
+// A row that takes several images has the image as its only argument.
+constexpr bool several_images_alone() {
+  for (const CommandRow& row : rows) {
+    if (row.images == Images::one) continue;
+    if (row.argument_count != 1 || row.required != 1 ||
+        row.arguments[0] != image) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(several_images_alone());
 
 }  // namespace
 

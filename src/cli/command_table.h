@@ -29,6 +29,18 @@ enum class ImageAccess : std::uint8_t {
   update,     // opened "rb+"; a failed close is a failed image write
 };
 
+// How many images a row takes. A row of several images has the image as
+// its only argument; with two or more images the command runs on each in
+// turn, in one process, and the run goes on past an image that fails.
+enum class Images : std::uint8_t {
+  one,       // exactly one image
+  several,   // one or more: a line "<name>:" before each image's output,
+             // a failed image's message on standard error after it
+  as_lines,  // one or more: a line of output per image, a failed image's
+             // line saying why (dir -j's error object)
+  checked,   // as `several`, then a line of how many images have problems
+};
+
 inline constexpr std::size_t max_options = 2;
 inline constexpr std::size_t max_arguments = 4;
 
@@ -46,6 +58,7 @@ struct CommandRow {
   std::array<Argument, max_arguments> arguments;
   std::uint8_t required;
   std::uint8_t argument_count;
+  Images images;
   // The routine writes on standard output, which is the run's output.
   bool standard_output;
   // Printed on standard error with usage_status for a wrong count.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/command_table.h"
+#include "cli/image_collection.h"
 #include "cli/usage.h"
 #include "cli/volume_number.h"
 #include "commands/commands.h"
@@ -56,6 +57,7 @@ int option_count(const CommandRow& row) {
 }
 
 bool count_fits(const CommandRow& row, int arguments) {
+  if (row.images != Images::one) return arguments >= row.required;
   return arguments >= row.required && arguments <= row.argument_count;
 }
 
@@ -87,6 +89,20 @@ void print_help() {
       mkdisk.substr(prefix.size(), mkdisk.find('\n') + 1 - prefix.size());
   std::printf("\t%.*s", static_cast<int>(mkdisk_line.size()),
               mkdisk_line.data());
+  // The rows that take several images, named once each.
+  std::fputs("\n\tThese take one or more images (<dsk_image>...):", stdout);
+  const char* separator = " ";
+  for (const CommandRow& row : command_rows()) {
+    if (row.images == Images::one) continue;
+    std::printf("%s%.*s", separator, static_cast<int>(row.word.size()),
+                row.word.data());
+    for (std::string_view option : row.options) {
+      if (option.empty()) continue;
+      std::printf(" %.*s", static_cast<int>(option.size()), option.data());
+    }
+    separator = ", ";
+  }
+  std::fputs(".\n", stdout);
   std::fputs(help_footer, stdout);
 }
 
@@ -164,11 +180,31 @@ void validate_vtoc() {
   }
 }
 
-int run_command_line(int argc, char** argv) {
+void start_run_context() {
   run_context.base_address = default_base_address;
   run_context.first_call = 0;
   run_context.raw = 0;
   run_context.host_name = "";
+}
+
+void run_on_image(const CommandRow& row, const char* image_name,
+                  const char* apple_name) {
+  const bool for_update = row.access == ImageAccess::update;
+  run_context.image_name = image_name;
+  open_image(image_name, for_update);
+  prepare_target_name(apple_name);
+  validate_vtoc();
+  row.routine();
+
+  // A write to the image that never reached it must not pass for success.
+  if (!close_stream(run_context.image) && for_update) {
+    report_file_error(image_name);
+    fatal_exit(ExitStatus::image_write_failed, "");
+  }
+}
+
+int run_command_line(int argc, char** argv) {
+  start_run_context();
   const char* image_name = "";
   const char* apple_name = "";
 
@@ -190,6 +226,9 @@ int run_command_line(int argc, char** argv) {
   const int first = 2 + option_count(*row);
   const int count = argc - first;
   if (!count_fits(*row, count)) fatal_exit(row->usage_status, row->usage);
+  if (row->images != Images::one && count > 1) {
+    return run_over_images(*row, count, argv + first);
+  }
   if (row->standard_output) run_context.output = stdout;
 
   const char* type_argument = nullptr;
@@ -242,18 +281,7 @@ int run_command_line(int argc, char** argv) {
     }
   }
 
-  const bool for_update = row->access == ImageAccess::update;
-  run_context.image_name = image_name;
-  open_image(image_name, for_update);
-  prepare_target_name(apple_name);
-  validate_vtoc();
-  row->routine();
-
-  // A write to the image that never reached it must not pass for success.
-  if (!close_stream(run_context.image) && for_update) {
-    report_file_error(image_name);
-    fatal_exit(ExitStatus::image_write_failed, "");
-  }
+  run_on_image(*row, image_name, apple_name);
   return static_cast<int>(ExitStatus::success);
 }
 

@@ -2,6 +2,7 @@
 // dispatch to one command.
 #pragma once
 
+#include "cli/command_table.h"
 #include "dos33/catalog.h"
 
 namespace dfy {
@@ -9,6 +10,17 @@ namespace dfy {
 // Runs one command line and returns the exit status of a successful run;
 // every failure ends the process through fatal_exit.
 int run_command_line(int argc, char** argv);
+
+// Puts the run context into a run's starting state: the default load
+// address, no raw mode, no host file.
+void start_run_context();
+
+// Opens the image (for update when the row writes it) as `image_name`,
+// builds the target name from `apple_name`, checks the VTOC, runs the
+// row's routine and closes the image; a failed close of an image opened
+// for update ends the run with status 30.
+void run_on_image(const CommandRow& row, const char* image_name,
+                  const char* apple_name);
 
 // Sets file_type and maybe base_address from the type argument of `in`
 // ("b", "B.300", ...). Ends the run with status 21, 22 or 23.

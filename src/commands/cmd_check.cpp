@@ -272,4 +272,12 @@ void cmd_check() {
   fatal_exit(ExitStatus::check_found_problems, "");
 }
 
+void print_check_summary(unsigned long with_problems, unsigned long images) {
+  if (with_problems == 0) {
+    std::printf("No problems found in %lu images.\n", images);
+  } else {
+    std::printf("%lu of %lu images have problems.\n", with_problems, images);
+  }
+}
+
 }  // namespace dfy

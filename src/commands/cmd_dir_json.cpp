@@ -120,6 +120,15 @@ constexpr void put_file(Sink& out, const FileFacts& file) {
   out.put('}');
 }
 
+// The start of an image's line: the key and the name, up to its closing
+// quote.
+template <typename Sink>
+void put_image_start(Sink& out, const char* image) {
+  put_text(out, "{\"image\":\"");
+  for (const char* c = image; *c != '\0'; ++c)
+    put_string_byte(out, static_cast<std::uint8_t>(*c));
+}
+
 // The part of the document before the files, after the image name.
 template <typename Sink>
 constexpr void put_volume(Sink& out, unsigned volume, unsigned free_count) {
@@ -243,14 +252,29 @@ void cmd_dir_json() {
   put_text(document, document_end);
 
   StreamSink out{stdout};
-  put_text(out, "{\"image\":\"");
-  for (const char* c = run_context.image_name; *c != '\0'; ++c)
-    put_string_byte(out, static_cast<std::uint8_t>(*c));
+  put_image_start(out, run_context.image_name);
   std::fwrite(document.bytes.data(), 1, document.used, stdout);
   // Standard output stays open; the flush shows whether the document
   // reached it.
   refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
                        "stdout");
+}
+
+void print_dir_json_failure(const char* image, ExitStatus status,
+                            const char* message) {
+  std::string_view text = message;
+  while (!text.empty() && text.front() == '\n')
+    text.remove_prefix(1);
+  while (!text.empty() && text.back() == '\n')
+    text.remove_suffix(1);
+  StreamSink out{stdout};
+  put_image_start(out, image);
+  put_text(out, "\",\"error\":{\"status\":");
+  put_number(out, static_cast<unsigned>(status));
+  put_text(out, ",\"message\":\"");
+  for (const char c : text)
+    put_string_byte(out, static_cast<std::uint8_t>(c));
+  put_text(out, "\"}}\n");
 }
 
 }  // namespace dfy

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/fatal.h"
 #include "dos33/catalog.h"
 
 namespace dfy {
@@ -13,6 +14,12 @@ void cmd_dir();
 
 // dir -j: the catalog as one JSON object on one line of standard output.
 void cmd_dir_json();
+
+// dir -j over several images: the line of an image that could not be
+// listed, {"image":"<name>","error":{"status":<n>,"message":"<message>"}},
+// the message without the newlines around it.
+void print_dir_json_failure(const char* image, ExitStatus status,
+                            const char* message);
 
 // del: marks the entry deleted and frees the file's sectors.
 void cmd_del();
@@ -30,11 +37,15 @@ void cmd_unlock();
 
 // ren: gives a file a new name.
 void cmd_ren();
+
 // check: every inconsistency of the disk's structure on standard output,
 // then a summary; ends with status 37 when there is at least one.
 void cmd_check();
 
 // vol: prints the volume number, or writes new_volume into the VTOC.
 void cmd_vol();
+// check over several images: the closing line, "<k> of <n> images have
+// problems." or "No problems found in <n> images."
+void print_check_summary(unsigned long with_problems, unsigned long images);
 
 }  // namespace dfy

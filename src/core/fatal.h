@@ -2,11 +2,15 @@
 // that names the failure.
 #pragma once
 
+#include <cstdint>
+
 namespace dfy {
 
 // Exit statuses. Each comment says which commands end with the status and
 // why, then, in brackets, the file that raises it; a usage status is
-// raised by the front end from the command's row.
+// raised by the front end from the command's row. A run over several
+// images ends with the status of the first image that failed
+// [cli/image_collection].
 enum class ExitStatus : int {
   success = 0,
   // a sector outside tracks 0-34, sectors 0-15 [dos33/sector_io]
@@ -66,7 +70,8 @@ enum class ExitStatus : int {
   // VTOC signature bytes differ; also for dfy-mkdisk's master or source
   // [cli/front_end]
   not_dos33_image = 27,
-  // out, dir, dir -j, check: output write or close failed [commands/output]
+  // out, dir, dir -j, check: output write or close failed; over several
+  // images it ends the run at once [commands/output; cli/image_collection]
   out_write_failed = 28,
   // in: source read error [commands/cmd_in]
   in_read_failed = 29,
@@ -86,7 +91,9 @@ enum class ExitStatus : int {
   command_usage = 35,
   // ren, in -f: the entry is locked [commands/cmd_ren, commands/replace_file]
   file_locked = 36,
-  // check: at least one finding [commands/cmd_check]
+  // check: at least one finding; over several images, at least one image
+  // with findings and none that failed [commands/cmd_check;
+  // cli/image_collection]
   check_found_problems = 37,
   // nibble image: a sector cannot be read; dfy-mkdisk --boot, --from: a
   // sector of the master or source cannot be read [dos33/sector_io]
@@ -109,11 +116,31 @@ enum class ExitStatus : int {
 // state a fresh run finds, and ends the process with the status.
 [[noreturn]] void fatal_exit(ExitStatus code, const char* message);
 
-// A program that runs many commands in one process (a fuzzing harness)
-// installs a hook that fatal_exit calls instead of ending the process. The
-// hook must not return: it throws or jumps back to the caller's loop.
+// A program that runs many commands in one process (a fuzzing harness, a
+// run over several images) installs a hook that fatal_exit calls instead
+// of ending the process. The hook must not return: it throws or jumps back
+// to the caller's loop. Returns the hook installed before, to be put back.
 using ExitHook = void (*)(ExitStatus code);
-void set_exit_hook(ExitHook hook);
+ExitHook set_exit_hook(ExitHook hook);
+
+// Where the messages of a failure go while a run works through several
+// images, each of which may fail on its own.
+enum class FailureMessages : std::uint8_t {
+  standard_error,  // written to standard error at once (every single run)
+  after_output,    // standard output is flushed first, so that the message
+                   // follows what the image printed there
+  kept,            // kept for the caller, who prints it in its own output;
+                   // nothing goes to standard error
+};
+
+// Sets where failure messages go; `kept` starts with nothing kept.
+void set_failure_messages(FailureMessages where);
+
+// What went to the kept messages since they were last set to `kept`: the
+// platform's reports and fatal_exit's message, as they would have reached
+// standard error (a report of a name longer than the longest path is cut
+// short).
+const char* kept_failure_message();
 
 // Prints the platform's error report for a file ("name: reason") on
 // standard error, as before the statuses whose own message is empty.
