@@ -84,11 +84,17 @@ void print_help() {
     if (row.help_line == nullptr) continue;
     std::printf("\t%s", row.help_line + prefix.size());
   }
-  const std::string_view mkdisk = mkdisk_usage;
-  const std::string_view mkdisk_line =
-      mkdisk.substr(prefix.size(), mkdisk.find('\n') + 1 - prefix.size());
-  std::printf("\t%.*s", static_cast<int>(mkdisk_line.size()),
-              mkdisk_line.data());
+  // dfy-mkdisk's forms: the lines of its usage before the first blank one,
+  // each without its "usage: " or the indent under it.
+  std::string_view mkdisk = mkdisk_usage;
+  mkdisk = mkdisk.substr(0, mkdisk.find("\n\n") + 1);
+  while (!mkdisk.empty()) {
+    const std::size_t end = mkdisk.find('\n') + 1;
+    const std::string_view line =
+        mkdisk.substr(prefix.size(), end - prefix.size());
+    std::printf("\t%.*s", static_cast<int>(line.size()), line.data());
+    mkdisk.remove_prefix(end);
+  }
   // The rows that take several images, named once each.
   std::fputs("\n\tThese take one or more images (<dsk_image>...):", stdout);
   const char* separator = " ";
