@@ -3,6 +3,7 @@
 
 #include "cli/usage.h"
 #include "commands/commands.h"
+#include "folder/folder_commands.h"
 
 namespace dfy {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using enum Argument;
 constexpr ImageAccess read_only = ImageAccess::read_only;
 constexpr ImageAccess update = ImageAccess::update;
+constexpr ImageAccess made = ImageAccess::made;
 
 // Command words are compared exactly and case-sensitively.
 constexpr std::array rows{
@@ -208,6 +210,31 @@ constexpr std::array rows{
                .usage_status = ExitStatus::command_usage,
                .access = update,
                .routine = cmd_vol},
+    CommandRow{.word = "unpack",
+               .options = {},
+               .options_need_fit = false,
+               .arguments = {image, folder},
+               .required = 2,
+               .argument_count = 2,
+               .standard_output = false,
+               .usage = unpack_usage,
+               .help_line = unpack_usage,
+               .usage_status = ExitStatus::command_usage,
+               .access = read_only,
+               .routine = cmd_unpack},
+    CommandRow{.word = "pack",
+               .options = {},
+               .options_need_fit = false,
+               .arguments = {folder, new_image},
+               .required = 2,
+               .argument_count = 2,
+               .standard_output = false,
+               .usage = pack_usage,
+               .help_line = pack_usage,
+               .usage_status = ExitStatus::command_usage,
+               .access = made,
+               .routine = cmd_pack,
+               .takes_format = true},
 };
 
 // A row that takes several images has the image as its only argument.

@@ -21,12 +21,15 @@ enum class Argument : std::uint8_t {
   destination,  // out's host file; absent: standard output
   source,       // in's host file; absent: standard input
   volume,       // the volume number of vol, into new_volume
+  folder,       // the folder of unpack and pack, into folder_name
+  new_image,    // an image the routine makes; only its name is kept
 };
 
 // How the routine uses the image.
 enum class ImageAccess : std::uint8_t {
   read_only,  // opened "rb"
   update,     // opened "rb+"; a failed close is a failed image write
+  made,       // not opened: the routine makes the image itself
 };
 
 // How many images a row takes. A row of several images has the image as
@@ -69,6 +72,9 @@ struct CommandRow {
   ExitStatus usage_status;
   ImageAccess access;
   void (*routine)();
+  // `--format <word>` may stand anywhere after the command word; the word
+  // goes into format_word.
+  bool takes_format = false;
 };
 
 // Every command row, in the order the front end tries them.

@@ -25,9 +25,6 @@ namespace {
 
 constexpr std::uint16_t default_base_address = 0x2000;
 
-// A 2IMG or WOZ image that holds no usable disk fails the VTOC check.
-bool image_format_refused = false;
-
 // Whether the words after the command word start with exactly the row's
 // options, in any order.
 bool options_match(const CommandRow& row, int argc, char** argv) {
@@ -73,6 +70,39 @@ const CommandRow* find_row(int argc, char** argv) {
     return &row;
   }
   return nullptr;
+}
+
+// The words left when `--format <word>` is taken out of a command line.
+constexpr std::size_t most_format_words = 8;
+constinit std::array<char*, most_format_words> kept_words{};
+
+const CommandRow* first_row_of(std::string_view word) {
+  for (const CommandRow& row : command_rows()) {
+    if (row.word == word) return &row;
+  }
+  return nullptr;
+}
+
+// Takes `--format <word>` out of the words after the command word, for a
+// command that takes it: into format_word, the rest into kept_words. Twice,
+// or with no word after it, is a usage failure.
+void take_format_option(int& argc, char**& argv) {
+  const CommandRow* row = argc >= 2 ? first_row_of(argv[1]) : nullptr;
+  if (row == nullptr || !row->takes_format) return;
+  std::size_t kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (i >= 2 && std::strcmp(argv[i], "--format") == 0) {
+      if (i + 1 == argc || run_context.format_word != nullptr) {
+        fatal_exit(row->usage_status, row->usage);
+      }
+      run_context.format_word = argv[++i];
+      continue;
+    }
+    if (kept == kept_words.size()) fatal_exit(row->usage_status, row->usage);
+    kept_words[kept++] = argv[i];
+  }
+  argc = static_cast<int>(kept);
+  argv = kept_words.data();
 }
 
 // Every command's usage, then where the rest is told.
@@ -140,25 +170,6 @@ void parse_type_argument(const char* text) {
   }
 }
 
-void open_image(const char* name, bool for_update) {
-  run_context.image = std::fopen(name, for_update ? "rb+" : "rb");
-  if (run_context.image != nullptr && for_update) {
-    // An update stream with a block-sized buffer reads the whole block
-    // around every sector it seeks to, then seeks back to write. With a
-    // buffer of one sector, every sector seek is block aligned: a sector
-    // costs one seek and one read or write.
-    static std::array<char, sector_size> update_buffer;
-    std::setvbuf(run_context.image, update_buffer.data(), _IOFBF,
-                 update_buffer.size());
-  }
-  if (run_context.image == nullptr || seek_sector(0, 0) != 0) {
-    report_file_error(name);
-    fatal_exit(ExitStatus::image_open_failed, "");
-  }
-  image_format_refused = open_image_format(run_context.image, name,
-                                           for_update) == ImageOpening::refused;
-}
-
 void prepare_apple_name(const char* text, AppleName& name) {
   std::size_t i = 0;
   for (; i < apple_name_length && text[i] != '\0'; ++i) {
@@ -171,19 +182,6 @@ void prepare_apple_name(const char* text, AppleName& name) {
 
 void prepare_target_name(const char* text) {
   prepare_apple_name(text, run_context.target_name);
-}
-
-void validate_vtoc() {
-  const SectorSpan bytes = sector_bytes(run_context.vtoc);
-  read_sector(vtoc_track, vtoc_sector, bytes);
-  bool valid = !image_format_refused;
-  for (const SignatureByte& sig : vtoc_signature) {
-    if (bytes[sig.offset] != sig.value) valid = false;
-  }
-  if (!valid) {
-    fatal_exit(ExitStatus::not_dos33_image,
-               "Not an Apple DOS 3.3 .dsk image.\n");
-  }
 }
 
 void start_run_context() {
@@ -225,6 +223,7 @@ int run_command_line(int argc, char** argv) {
     return static_cast<int>(ExitStatus::success);
   }
 
+  take_format_option(argc, argv);
   const CommandRow* row = find_row(argc, argv);
   if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
   run_context.raw = row_has_option(*row, "-r") ? 1 : 0;
@@ -267,6 +266,12 @@ int run_command_line(int argc, char** argv) {
       case Argument::volume:
         volume_argument = text;
         break;
+      case Argument::folder:
+        run_context.folder_name = text;
+        break;
+      case Argument::new_image:
+        image_name = text;
+        break;
     }
   }
   // A host file left out is the standard stream.
@@ -287,6 +292,11 @@ int run_command_line(int argc, char** argv) {
     }
   }
 
+  if (row->access == ImageAccess::made) {
+    run_context.image_name = image_name;
+    row->routine();
+    return static_cast<int>(ExitStatus::success);
+  }
   run_on_image(*row, image_name, apple_name);
   return static_cast<int>(ExitStatus::success);
 }

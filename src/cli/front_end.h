@@ -4,6 +4,7 @@
 
 #include "cli/command_table.h"
 #include "dos33/catalog.h"
+#include "dos33/open_disk.h"
 
 namespace dfy {
 
@@ -26,21 +27,11 @@ void run_on_image(const CommandRow& row, const char* image_name,
 // ("b", "B.300", ...). Ends the run with status 21, 22 or 23.
 void parse_type_argument(const char* text);
 
-// Opens the image ("rb+" for update, else "rb") into the run context and
-// probes it with a seek to track 0 sector 0. Ends the run with status 26.
-// Then finds the image's format; a refused 2IMG or WOZ image fails the
-// VTOC check.
-void open_image(const char* name, bool for_update);
-
 // Builds an Apple name from an argument: the first 30 characters, bit 7
 // cleared, space padded.
 void prepare_apple_name(const char* text, AppleName& name);
 
 // Builds target_name from the Apple file name argument.
 void prepare_target_name(const char* text);
-
-// Reads the VTOC into the run context and checks its six signature bytes.
-// Ends the run with status 27.
-void validate_vtoc();
 
 }  // namespace dfy

@@ -24,6 +24,7 @@
 #include "dos33/blank_disk.h"
 #include "dos33/boot_tracks.h"
 #include "dos33/whole_disk.h"
+#include "image/format_names.h"
 #include "image/image_format.h"
 #include "image/image_writer.h"
 
@@ -32,46 +33,6 @@ namespace {
 
 constexpr int status_refused = static_cast<int>(ExitStatus::mkdisk_refused);
 constexpr int status_failed = static_cast<int>(ExitStatus::mkdisk_failed);
-
-struct FormatWord {
-  const char* word;  // the --format word and the extension without its dot
-  ImageFormat format;
-};
-constexpr std::array<FormatWord, 5> format_words{{
-    {"dsk", ImageFormat::dos_order},
-    {"po", ImageFormat::prodos_order},
-    {"2mg", ImageFormat::two_img_dos},
-    {"nib", ImageFormat::nib},
-    {"woz", ImageFormat::woz2},
-}};
-
-std::optional<ImageFormat> format_of_word(const char* word) {
-  for (const FormatWord& entry : format_words) {
-    if (std::strcmp(word, entry.word) == 0) return entry.format;
-  }
-  return std::nullopt;
-}
-
-// Whether `name` ends in `.` and `extension`, in either case.
-bool has_extension(const char* name, const char* extension) {
-  const std::size_t length = std::strlen(name);
-  const std::size_t ext_length = std::strlen(extension);
-  if (length < ext_length + 1 || name[length - ext_length - 1] != '.')
-    return false;
-  for (std::size_t i = 0; i < ext_length; ++i) {
-    const auto c = static_cast<unsigned char>(name[length - ext_length + i]);
-    if (std::tolower(c) != extension[i]) return false;
-  }
-  return true;
-}
-
-// The format a name's extension asks for; DOS order when it names none.
-ImageFormat format_of_name(const char* name) {
-  for (const FormatWord& entry : format_words) {
-    if (has_extension(name, entry.word)) return entry.format;
-  }
-  return ImageFormat::dos_order;
-}
 
 // The options that take a value, each given at most once, anywhere on
 // the line; the other arguments are the image name and the optional
@@ -193,25 +154,13 @@ int run_mkdisk(int argc, char** argv) {
       return refuse("volume must be a number from 1 to 254: ", volume_text);
     }
   }
-  ImageFormat format = format_of_name(name);
-  if (args.format_word != nullptr) {
-    const auto named = format_of_word(args.format_word);
-    if (!named) {
-      return refuse("format must be dsk, po, 2mg, nib or woz: ",
-                    args.format_word);
-    }
-    // dfy tells the two sector orders apart by the name alone, so a name
-    // must say which one the file holds.
-    const bool po_name = has_extension(name, "po");
-    if (*named == ImageFormat::prodos_order && !po_name) {
-      return refuse("a ProDOS-order image needs a name ending in .po: ", name);
-    }
-    if (*named == ImageFormat::dos_order && po_name) {
-      return refuse("a DOS-order image cannot have a name ending in .po: ",
-                    name);
-    }
-    format = *named;
+  const FormatChoice choice = choose_new_image_format(name, args.format_word);
+  if (choice.refusal != nullptr) {
+    std::fprintf(stderr, "dfy-mkdisk: %s: %s\n", choice.refusal,
+                 choice.subject);
+    return status_refused;
   }
+  const ImageFormat format = choice.format;
   AppleName greeting{};
   if (args.greeting != nullptr) {
     prepare_apple_name(args.greeting, greeting);

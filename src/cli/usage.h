@@ -43,6 +43,11 @@ inline constexpr const char* vol_usage = "usage: dfy vol <dsk_image> [<n>]\n";
 inline constexpr const char* check_usage_text =
     "usage: dfy check <dsk_image>\n";
 
+inline constexpr const char* unpack_usage =
+    "usage: dfy unpack <dsk_image> <folder>\n";
+inline constexpr const char* pack_usage =
+    "usage: dfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n";
+
 inline constexpr const char* mkdisk_usage =
     "usage: dfy-mkdisk [--format dsk|po|2mg|nib|woz] <image> [<volume>]\n"
     "       dfy-mkdisk [--format ...] --boot <master_image> "

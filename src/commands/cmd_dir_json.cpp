@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "commands/commands.h"
+#include "commands/json_text.h"
 #include "commands/output.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
@@ -57,41 +58,6 @@ struct StreamSink {
   std::FILE* stream;
   void put(char c) { putc_unlocked(c, stream); }
 };
-
-template <typename Sink>
-constexpr void put_text(Sink& out, std::string_view text) {
-  for (const char c : text)
-    out.put(c);
-}
-
-template <typename Sink>
-constexpr void put_number(Sink& out, unsigned value) {
-  std::array<char, 5> digits{};  // 65535 at most
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0)
-    out.put(digits[--n]);
-}
-
-// One byte of a JSON string: quote and backslash escaped, control
-// characters (0x00-0x1F and DEL) as \u00XX, every other byte as it is.
-template <typename Sink>
-constexpr void put_string_byte(Sink& out, std::uint8_t c) {
-  constexpr std::string_view hex = "0123456789abcdef";
-  if (c == '"' || c == '\\') {
-    out.put('\\');
-    out.put(static_cast<char>(c));
-  } else if (c < 0x20 || c == 0x7F) {
-    put_text(out, "\\u00");
-    out.put(hex[c >> 4]);
-    out.put(hex[c & 0x0F]);
-  } else {
-    out.put(static_cast<char>(c));
-  }
-}
 
 template <typename Sink>
 constexpr void put_file(Sink& out, const FileFacts& file) {
@@ -211,10 +177,7 @@ bool read_file_head(TrackSector list_location,
 
 FileFacts facts_of(const CatalogEntry& entry) {
   FileFacts file{};
-  for (std::size_t i = 0; i < apple_name_length; ++i) {
-    file.name[i] = static_cast<std::uint8_t>(entry.name[i] & 0x7F);
-    if (file.name[i] != ' ') file.name_length = i + 1;
-  }
+  file.name_length = shown_name(entry.name, file.name);
   file.type_code = static_cast<std::uint8_t>(entry.type & type_code_mask);
   file.letter = type_letter(file.type_code);
   file.locked = (entry.type & locked_flag) != 0;

@@ -18,6 +18,7 @@
 #include <span>
 
 #include "commands/commands.h"
+#include "commands/file_import.h"
 #include "commands/file_names.h"
 #include "commands/replace_file.h"
 #include "convert/fill_sector.h"
@@ -55,6 +56,8 @@ void check_binary_length(ImportMode mode, std::uint64_t length) {
   }
 }
 
+}  // namespace
+
 // A regular file tells its size up front: a binary source that is too long
 // is refused before anything is written.
 void check_known_length(ImportMode mode) {
@@ -66,6 +69,8 @@ void check_known_length(ImportMode mode) {
   }
 }
 
+namespace {
+
 // The BASIC dialect whose listings are stored as programs of the run's
 // type, or nullptr for a type that holds no program.
 const ListingDialect* listing_dialect() {
@@ -74,7 +79,9 @@ const ListingDialect* listing_dialect() {
   return row != nullptr ? row->dialect : nullptr;
 }
 
-ImportMode choose_mode() {
+}  // namespace
+
+ImportMode choose_import_mode() {
   if (run_context.raw != 0) return ImportMode::raw;
   const FileTypeRow* row =
       file_type_row(static_cast<std::uint8_t>(run_context.file_type));
@@ -85,7 +92,7 @@ ImportMode choose_mode() {
   return row->import_mode;
 }
 
-void open_source(ImportMode mode) {
+void open_import_source(ImportMode mode) {
   run_context.open_mode = mode == ImportMode::text ? "r" : "rb";
   if (mode != ImportMode::text && mode != ImportMode::program &&
       run_context.input != nullptr) {
@@ -104,11 +111,19 @@ void open_source(ImportMode mode) {
 
 // A listing is read and tokenised whole before anything is written, so a
 // listing refused or cut short by a read error leaves the image as it was.
-void tokenise_listing() {
+void tokenise_source_listing() {
   read_listing(*listing_dialect(), run_context.input, source_name());
   check_source_read();
   run_context.fill_state.program = lay_out_listing(*listing_dialect());
 }
+
+void claim_catalog_slot() {
+  if (walk_catalog(find_free_slot) == 0) {
+    fatal_exit(ExitStatus::in_catalog_full, "No space in directory.\n");
+  }
+}
+
+namespace {
 
 // The sectors a replacing import claimed, in the order it claimed them.
 constinit std::array<TrackSector, walk_limit> claimed{};
@@ -122,9 +137,7 @@ void check_new_name() {
     if (replacing) return;
   }
   refuse_taken_name();
-  if (walk_catalog(find_free_slot) == 0) {
-    fatal_exit(ExitStatus::in_catalog_full, "No space in directory.\n");
-  }
+  claim_catalog_slot();
   refuse_bad_name(run_context.target_name);
 }
 
@@ -193,24 +206,11 @@ void write_entry() {
   commit_image_writes();
 }
 
-}  // namespace
-
-void cmd_in() {
-  run_context.sectors_allocated = 0;
-  replacing = false;
-  claimed_count = 0;
-  const ImportMode mode = choose_mode();
-  open_source(mode);
-  check_new_name();
-  check_known_length(mode);
-  if (mode == ImportMode::program) tokenise_listing();
-  if (replacing) begin_staging();
-
+// Copies the source into claimed sectors and writes the last list, then
+// either the VTOC and the entry, or the replacement of the held file.
+void store_file(ImportMode mode, const AppleName& disk_name) {
   CatalogEntry& entry = run_context.entry;
-  for (std::size_t i = 0; i < apple_name_length; ++i) {
-    entry.name[i] =
-        static_cast<std::uint8_t>(run_context.target_name[i] | 0x80);
-  }
+  entry.name = disk_name;
   entry.type = static_cast<std::uint8_t>(run_context.file_type & 0xFF);
 
   TrackSector list_location = claim_sector();
@@ -253,6 +253,32 @@ void cmd_in() {
     write_entry();
   }
   close_stream(run_context.input);
+}
+
+}  // namespace
+
+void store_new_file(ImportMode mode, const AppleName& disk_name) {
+  replacing = false;
+  claimed_count = 0;
+  store_file(mode, disk_name);
+}
+
+void cmd_in() {
+  run_context.sectors_allocated = 0;
+  replacing = false;
+  claimed_count = 0;
+  const ImportMode mode = choose_import_mode();
+  open_import_source(mode);
+  check_new_name();
+  check_known_length(mode);
+  if (mode == ImportMode::program) tokenise_source_listing();
+  if (replacing) begin_staging();
+
+  AppleName disk_name{};
+  for (std::size_t i = 0; i < apple_name_length; ++i) {
+    disk_name[i] = static_cast<std::uint8_t>(run_context.target_name[i] | 0x80);
+  }
+  store_file(mode, disk_name);
 }
 
 }  // namespace dfy

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands/commands.h"
+#include "commands/file_export.h"
 #include "commands/output.h"
 #include "convert/extract.h"
 #include "core/fatal.h"
@@ -53,16 +54,25 @@ void write_zero_sector() {
   }
 }
 
+// The handler convert_file calls for each data sector of its file.
+constinit SectorHandler current_handler = nullptr;
+
+void convert_pair(TrackSector pair) {
+  if (is_none(pair)) {
+    // A hole in a random-access text file keeps its place.
+    write_zero_sector();
+    return;
+  }
+  seek_sector(pair.track, pair.sector);
+  current_handler();
+}
+
 }  // namespace
 
 void cmd_out() {
   if (walk_catalog(match_name) == 0) {
     fatal_exit(ExitStatus::out_not_found, "File not found.\n");
   }
-  run_context.first_call = 0;
-  std::uint16_t count = 0;
-  TrackSector location{run_context.entry.list_track,
-                       run_context.entry.list_sector};
   run_context.file_type = run_context.entry.type & type_code_mask;
   const FileTypeRow* row = file_type_row(run_context.entry.type);
   const bool keeps_holes = row != nullptr && row->sparse_raw;
@@ -97,8 +107,17 @@ void cmd_out() {
     }
   }
 
+  convert_file({run_context.entry.list_track, run_context.entry.list_sector},
+               handler, keeps_holes && run_context.raw != 0);
+  close_output();
+}
+
+void walk_data_pairs(TrackSector first_list, bool keep_holes,
+                     PairVisitor visit) {
   // The count covers list sectors and data sectors together and is tested
   // before each list sector, so every pair of one list is handled.
+  std::uint16_t count = 0;
+  TrackSector location = first_list;
   TrackSectorList list{};
   for (;;) {
     ++count;
@@ -108,11 +127,9 @@ void cmd_out() {
     for (const TrackSector pair : list.pairs) {
       if (!is_none(pair)) {
         ++count;
-        seek_sector(pair.track, pair.sector);
-        handler();
-      } else if (keeps_holes && run_context.raw != 0) {
-        // A hole in a random-access text file keeps its place.
-        write_zero_sector();
+        visit(pair);
+      } else if (keep_holes) {
+        visit(pair);
       } else {
         location = {0, 0};
         break;
@@ -122,8 +139,13 @@ void cmd_out() {
   if (count >= walk_limit) {
     fatal_exit(ExitStatus::out_corrupted_list, "Corrupted sector list\n\n");
   }
+}
 
-  close_output();
+void convert_file(TrackSector first_list, SectorHandler handler,
+                  bool keep_holes) {
+  run_context.first_call = 0;
+  current_handler = handler;
+  walk_data_pairs(first_list, keep_holes, convert_pair);
 }
 
 }  // namespace dfy

@@ -53,6 +53,7 @@ void fatal_exit(ExitStatus code, const char* message) {
   close_stream(run_context.image);
   close_stream(run_context.input);
   close_stream(run_context.output);
+  if (run_context.cleanup != nullptr) run_context.cleanup();
   run_context = RunContext{};
   if (exit_hook != nullptr) {
     exit_hook(code);

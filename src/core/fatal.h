@@ -98,6 +98,11 @@ enum class ExitStatus : int {
   // nibble image: a sector cannot be read; dfy-mkdisk --boot, --from: a
   // sector of the master or source cannot be read [dos33/sector_io]
   unreadable_sector = 38,
+  // unpack, pack: the folder or image to make already exists
+  // [folder/cmd_unpack, folder/cmd_pack]
+  destination_exists = 40,
+  // pack: disk.json does not parse or an entry is wrong [folder/manifest]
+  manifest_refused = 41,
   // vol: the new volume is not a number from 1 to 254 [cli/front_end]
   bad_volume = 42,
 
@@ -112,8 +117,9 @@ enum class ExitStatus : int {
 };
 
 // Writes the message to standard error as it is, closes the image, input
-// and output streams in that order, puts the run context back into the
-// state a fresh run finds, and ends the process with the status.
+// and output streams in that order, runs the run's cleanup, puts the run
+// context back into the state a fresh run finds, and ends the process with the
+// status.
 [[noreturn]] void fatal_exit(ExitStatus code, const char* message);
 
 // A program that runs many commands in one process (a fuzzing harness, a

@@ -10,6 +10,11 @@
 
 namespace dfy {
 
+// Undoes what a failing run made and must not leave behind (a half-built
+// image, a half-written folder); fatal_exit calls it once the streams are
+// closed.
+using FailureCleanup = void (*)();
+
 struct RunContext {
   // Source of `in`: stdin without a source argument, else opened by cmd_in.
   std::FILE* input;
@@ -48,6 +53,12 @@ struct RunContext {
   std::uint16_t sectors_allocated;
   // Image offset of the entry where the last catalog walk stopped.
   EntryPosition entry_pos;
+  // The folder argument of `unpack` and `pack`.
+  const char* folder_name;
+  // The word after --format, or null.
+  const char* format_word;
+  // Set while a run holds something that a failure must remove.
+  FailureCleanup cleanup;
 
   // Per-file converter state.
   FillState fill_state;

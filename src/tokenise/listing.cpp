@@ -43,15 +43,8 @@ struct StoreState {
   std::size_t program_size;
   // The host line being read, counted from 1, for refusals.
   std::uint64_t line_number;
-  const char* source_name;
 };
 constinit StoreState store{};
-
-[[noreturn]] void refuse(const char* reason) {
-  std::fprintf(stderr, "%s:%llu: %s\n", store.source_name,
-               static_cast<unsigned long long>(store.line_number), reason);
-  fatal_exit(ExitStatus::listing_refused, "");
-}
 
 struct HostLine {
   std::size_t length;  // characters held in host_line
@@ -120,20 +113,23 @@ void pack_pool() {
   store.pool_used = used;
 }
 
-void store_line(const ListingDialect& dialect, std::uint16_t number,
-                std::span<const std::uint8_t> text) {
+constexpr const char* program_too_long = "program longer than 65535 bytes";
+
+// Returns the reason when the line would make the program too long.
+const char* store_line(const ListingDialect& dialect, std::uint16_t number,
+                       std::span<const std::uint8_t> text) {
   std::uint32_t& entry = line_index[number];
   std::size_t size = store.program_size;
   if (entry != 0) size -= dialect.line_overhead + stored_tokens(entry).size();
   if (!text.empty()) size += dialect.line_overhead + text.size();
-  if (size > max_program_size) refuse("program longer than 65535 bytes");
+  if (size > max_program_size) return program_too_long;
   // Links past $FFFF would wrap around to the bottom of memory.
   if (dialect.load_address + size > address_space) {
-    refuse("program does not fit below $10000");
+    return "program does not fit below $10000";
   }
   store.program_size = size;
   entry = 0;
-  if (text.empty()) return;
+  if (text.empty()) return nullptr;
   if (store.pool_used + length_prefix + text.size() > pool.size()) {
     pack_pool();
   }
@@ -143,32 +139,49 @@ void store_line(const ListingDialect& dialect, std::uint16_t number,
   std::memcpy(&pool[at + length_prefix], text.data(), text.size());
   store.pool_used = at + length_prefix + text.size();
   entry = static_cast<std::uint32_t>(at + 1);
+  return nullptr;
 }
 
 }  // namespace
 
-void read_listing(const ListingDialect& dialect, std::FILE* source,
-                  const char* source_name) {
+const char* store_listing(const ListingDialect& dialect, std::FILE* source) {
   line_index.fill(0);
-  store = StoreState{0, dialect.end_size, 0, source_name};
+  store = StoreState{0, dialect.end_size, 0};
   HostLine line{};
   while (read_host_line(dialect, source, line)) {
     ++store.line_number;
     if (line.blank) continue;
-    if (line.too_long) refuse("line longer than 65535 characters");
+    if (line.too_long) return "line longer than 65535 characters";
     const std::span<const std::uint8_t> text(host_line.data(), line.length);
     std::uint16_t number = 0;
     std::size_t text_start = 0;
     if (const char* reason = dialect.parse_number(text, number, text_start)) {
-      refuse(reason);
+      return reason;
     }
     TokenOutput out{tokens, 0, false};
     if (const char* reason = dialect.tokenise(text, text_start, out)) {
-      refuse(reason);
+      return reason;
     }
-    if (out.overflow) refuse("program longer than 65535 bytes");
-    store_line(dialect, number,
-               std::span<const std::uint8_t>(tokens.data(), out.length));
+    if (out.overflow) return program_too_long;
+    if (const char* reason = store_line(
+            dialect, number,
+            std::span<const std::uint8_t>(tokens.data(), out.length))) {
+      return reason;
+    }
+  }
+  return nullptr;
+}
+
+std::uint64_t listing_line_number() {
+  return store.line_number;
+}
+
+void read_listing(const ListingDialect& dialect, std::FILE* source,
+                  const char* source_name) {
+  if (const char* reason = store_listing(dialect, source)) {
+    std::fprintf(stderr, "%s:%llu: %s\n", source_name,
+                 static_cast<unsigned long long>(store.line_number), reason);
+    fatal_exit(ExitStatus::listing_refused, "");
   }
 }
 

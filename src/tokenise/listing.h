@@ -111,6 +111,15 @@ struct ListingDialect {
   void (*lay_out_end)(std::span<std::uint8_t> out);
 };
 
+// Reads `source` to its end and stores every line. Returns nullptr when
+// every line was stored, else the reason the first line that cannot be
+// stored is refused (listing_line_number() is then its host line). Writes
+// nothing anywhere; at a read error the reading stops as read_listing's.
+const char* store_listing(const ListingDialect& dialect, std::FILE* source);
+
+// The host line store_listing read last, counted from 1.
+std::uint64_t listing_line_number();
+
 // Reads `source` to its end and stores every line, or ends the run with
 // status 33 for the first line that cannot be stored. `source_name` is
 // the name used in the refusal ("stdin" for standard input). At a read

@@ -1,0 +1,277 @@
+// pack: a folder made by unpack (or by a person) into a new image.
+//
+// The manifest is read and checked whole, and every file it names is
+// looked at, before anything is made. The disk is then built in DOS order
+// in a work file beside the target: a blank disk of the manifest's volume,
+// then each file in manifest order stored as `in` stores its form, then
+// the locks. Tracks 0-2 are filled from boot.bin when the disk is written
+// out in its format, and the work file is renamed onto the target only
+// when complete. A failure anywhere removes the work file, so nothing is
+// left behind; the same folder always gives the same bytes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "commands/commands.h"
+#include "commands/file_import.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
+#include "dos33/blank_disk.h"
+#include "dos33/open_disk.h"
+#include "folder/folder_commands.h"
+#include "folder/host_names.h"
+#include "folder/manifest.h"
+#include "image/format_names.h"
+#include "image/image_writer.h"
+#include "tokenise/listing.h"
+
+namespace dfy {
+namespace {
+
+constexpr std::size_t boot_size = 3 * sectors_per_track * sector_size;
+
+constinit std::array<std::uint8_t, image_size> disk{};
+
+// ---- Paths.
+
+constexpr std::size_t path_capacity = 4096 + 300;
+constinit std::array<char, path_capacity> host_path{};
+constinit std::array<char, path_capacity> work_path{};
+
+const char* path_in_folder(const char* name) {
+  std::snprintf(host_path.data(), host_path.size(), "%s/%s",
+                run_context.folder_name, name);
+  return host_path.data();
+}
+
+[[noreturn]] void image_failed(const char* name) {
+  report_file_error(name);
+  fatal_exit(ExitStatus::image_write_failed, "");
+}
+
+void remove_work_file() {
+  std::remove(work_path.data());
+}
+
+// The work file: ".<name>.<process>.tmp" in the target's folder, made
+// exclusively. Its name never ends in .po, so it is read in DOS order.
+std::FILE* create_work_file(const char* target) {
+  const char* slash = std::strrchr(target, '/');
+  const int folder_length =
+      slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
+  const char* base = target + folder_length;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const int length = std::snprintf(
+        work_path.data(), work_path.size(), "%.*s.%s.%ld-%u.tmp", folder_length,
+        target, base, static_cast<long>(getpid()), attempt);
+    if (length < 0 || static_cast<std::size_t>(length) >= work_path.size()) {
+      errno = ENAMETOOLONG;
+      image_failed(target);
+    }
+    std::FILE* file = std::fopen(work_path.data(), "wbx");
+    if (file != nullptr) {
+      run_context.cleanup = remove_work_file;
+      return file;
+    }
+    if (errno != EEXIST) image_failed(target);
+  }
+  image_failed(target);
+}
+
+// ---- Files of the folder.
+
+// Every file the manifest names must be a regular file of the folder, not
+// a link that could lead out of it.
+void check_folder_file(const char* name, bool boot, std::size_t index) {
+  struct stat status {};
+  const char* problem = nullptr;
+  if (lstat(path_in_folder(name), &status) != 0) {
+    if (errno != ENOENT) {
+      report_file_error(host_path.data());
+      fatal_exit(ExitStatus::in_read_failed, "");
+    }
+    problem = "is missing";
+  } else if (S_ISLNK(status.st_mode)) {
+    problem = "is a symbolic link";
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "is not a regular file";
+  } else if (boot && status.st_size != static_cast<off_t>(boot_size)) {
+    refuse_manifest("boot file \"%s\" must hold %zu bytes", name, boot_size);
+  }
+  if (problem == nullptr) return;
+  if (boot) refuse_manifest("boot file \"%s\" %s", name, problem);
+  refuse_manifest_file(index, "file \"%s\" %s", name, problem);
+}
+
+// Opens a file of the folder as the run's input, never through a link.
+void open_folder_file(const char* name, const char* mode) {
+  run_context.host_name = path_in_folder(name);
+  const int fd = open(run_context.host_name, O_RDONLY | O_NOFOLLOW);
+  if (fd >= 0) run_context.input = fdopen(fd, mode);
+  if (fd < 0 || run_context.input == nullptr) {
+    if (fd >= 0) close(fd);
+    report_file_error(run_context.host_name);
+    fatal_exit(ExitStatus::in_read_failed, "");
+  }
+}
+
+void read_boot(const char* name) {
+  open_folder_file(name, "rb");
+  const std::size_t got =
+      std::fread(disk.data(), 1, boot_size + 1, run_context.input);
+  if (std::ferror(run_context.input) != 0 || got != boot_size) {
+    if (got != boot_size && errno == 0) errno = EIO;
+    report_file_error(run_context.host_name);
+    fatal_exit(ExitStatus::in_read_failed, "");
+  }
+  close_stream(run_context.input);
+}
+
+// ---- Storing one file.
+
+constinit std::array<std::uint8_t, 2 + max_program_size> program_body{};
+
+constexpr int hex_digit(char c) {
+  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// The program of the listing, then the tail, with the length of both.
+void add_tail(std::size_t index, const ManifestFile& file) {
+  const std::span<const std::uint8_t> body = run_context.fill_state.program;
+  const std::size_t tail = file.tail_hex.size() / 2;
+  if (body.size() + tail > program_body.size()) {
+    refuse_manifest_file(index,
+                         "the program and its tail are longer than 65535 "
+                         "bytes");
+  }
+  std::copy(body.begin(), body.end(), program_body.begin());
+  for (std::size_t i = 0; i < tail; ++i) {
+    program_body[body.size() + i] =
+        static_cast<std::uint8_t>(hex_digit(file.tail_hex[2 * i]) * 16 +
+                                  hex_digit(file.tail_hex[2 * i + 1]));
+  }
+  const std::size_t size = body.size() + tail;
+  put_u16le(std::span(program_body).first<2>(),
+            static_cast<std::uint16_t>(size - 2));
+  run_context.fill_state.program =
+      std::span<const std::uint8_t>(program_body.data(), size);
+}
+
+void store_file(std::size_t index, const ManifestFile& file) {
+  run_context.first_call = 0;
+  run_context.sectors_allocated = 0;
+  run_context.file_type = file.type_code;
+  run_context.raw = file.form == FileForm::raw ? 1 : 0;
+  run_context.base_address = file.address;
+  run_context.target_name = file.name;
+  const ImportMode mode = choose_import_mode();
+  open_folder_file(file.file, mode == ImportMode::text ? "r" : "rb");
+  claim_catalog_slot();
+  check_known_length(mode);
+  if (mode == ImportMode::program) {
+    tokenise_source_listing();
+    add_tail(index, file);
+  }
+  store_new_file(mode, file.disk_name);
+}
+
+// ---- The image.
+
+void write_blank_work_file(const char* target, std::uint8_t volume) {
+  for (std::uint16_t t = 0; t < track_count; ++t) {
+    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+      blank_disk_sector(
+          t, s, volume,
+          SectorSpan(disk.data() + (t * sectors_per_track + s) * sector_size,
+                     sector_size));
+    }
+  }
+  std::FILE* work = create_work_file(target);
+  const bool written = write_image(work, disk, ImageFormat::dos_order, volume);
+  if (std::fclose(work) != 0 || !written) image_failed(target);
+}
+
+// Reads the finished disk back, puts tracks 0-2 in, and writes the file
+// again in the target's format.
+void write_final_image(const char* target, const Manifest& manifest,
+                       ImageFormat format) {
+  std::FILE* work = std::fopen(work_path.data(), "rb");
+  if (work == nullptr) image_failed(target);
+  const std::size_t got = std::fread(disk.data(), 1, disk.size(), work);
+  std::fclose(work);
+  if (got != disk.size()) image_failed(target);
+  if (manifest.boot != nullptr) read_boot(manifest.boot);
+  work = std::fopen(work_path.data(), "wb");
+  if (work == nullptr) image_failed(target);
+  const bool written = write_image(work, disk, format, manifest.volume);
+  if (std::fclose(work) != 0 || !written) image_failed(target);
+}
+
+// Renames the work file onto the target, never over a file that appeared
+// there meanwhile.
+void rename_onto_target(const char* target) {
+  if (renameat2(AT_FDCWD, work_path.data(), AT_FDCWD, target,
+                RENAME_NOREPLACE) == 0) {
+    return;
+  }
+  if (errno == EEXIST) {
+    std::fprintf(stderr, "%s: already exists.\n", target);
+    fatal_exit(ExitStatus::destination_exists, "");
+  }
+  image_failed(target);
+}
+
+}  // namespace
+
+void cmd_pack() {
+  const char* target = run_context.image_name;
+  const FormatChoice choice =
+      choose_new_image_format(target, run_context.format_word);
+  if (choice.refusal != nullptr) {
+    std::fprintf(stderr, "%s: %s\n", choice.refusal, choice.subject);
+    fatal_exit(ExitStatus::command_usage, "");
+  }
+  struct stat existing {};
+  if (lstat(target, &existing) == 0) {
+    std::fprintf(stderr, "%s: already exists.\n", target);
+    fatal_exit(ExitStatus::destination_exists, "");
+  }
+  if (std::strlen(run_context.folder_name) + 300 > host_path.size()) {
+    errno = ENAMETOOLONG;
+    report_file_error(run_context.folder_name);
+    fatal_exit(ExitStatus::in_read_failed, "");
+  }
+
+  const Manifest& manifest = read_manifest(run_context.folder_name);
+  if (manifest.boot != nullptr) check_folder_file(manifest.boot, true, 0);
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    check_folder_file(manifest.files[i].file, false, i);
+  }
+
+  write_blank_work_file(target, manifest.volume);
+  // Reports of failed writes name the target, which is what the user asked
+  // for; the work file is a detail of how it is made.
+  open_image(work_path.data(), true);
+  run_context.image_name = target;
+  validate_vtoc();
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    store_file(i, manifest.files[i]);
+  }
+  for (const ManifestFile& file : manifest.files) {
+    if (!file.locked) continue;
+    run_context.target_name = file.name;
+    cmd_lock();
+  }
+  if (!close_stream(run_context.image)) image_failed(target);
+
+  write_final_image(target, manifest, choice.format);
+  rename_onto_target(target);
+  run_context.cleanup = nullptr;
+}
+
+}  // namespace dfy

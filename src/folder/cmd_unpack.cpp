@@ -1,0 +1,278 @@
+// unpack: every live file of the disk into a new folder, in the form a
+// person reads when that form gives the file back (see file_forms.h), and
+// the manifest that pack builds the disk from again.
+//
+// The manifest is stable: the same disk gives the same bytes, its keys in
+// a fixed order, one file per line. A run that fails removes the files it
+// wrote and the folder, so nothing half-made is left behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "commands/file_export.h"
+#include "commands/json_text.h"
+#include "commands/output.h"
+#include "convert/extract.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
+#include "dos33/catalog.h"
+#include "dos33/sector_io.h"
+#include "folder/file_forms.h"
+#include "folder/folder_commands.h"
+#include "folder/host_names.h"
+#include "types/file_types.h"
+
+namespace dfy {
+namespace {
+
+// The live entries, copied before anything is written: the longest walk
+// that does not end the run visits 558 catalog sectors.
+constexpr std::size_t most_entries =
+    std::size_t{walk_limit} * entries_per_catalog_sector;
+constinit std::array<CatalogEntry, most_entries> entries{};
+constinit std::size_t entry_count = 0;
+
+std::uint16_t collect_entry(const CatalogEntry& entry) {
+  if (!entry_is_free_slot(entry) && entry_count < entries.size()) {
+    entries[entry_count++] = entry;
+  }
+  return 0;
+}
+
+// Tracks 0-2, where a bootable disk keeps DOS, in DOS sector order.
+constexpr std::uint16_t boot_tracks = 3;
+constinit std::array<std::uint8_t,
+                     boot_tracks * sectors_per_track * sector_size>
+    boot_image{};
+
+bool read_boot_tracks() {
+  for (std::uint16_t t = 0; t < boot_tracks; ++t) {
+    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+      read_sector(t, s,
+                  SectorSpan(boot_image.data() +
+                                 (t * sectors_per_track + s) * sector_size,
+                             sector_size));
+    }
+  }
+  return std::any_of(boot_image.begin(), boot_image.end(),
+                     [](std::uint8_t b) { return b != 0; });
+}
+
+// ---- Paths in the folder.
+
+constinit std::array<char, 4096 + 64> host_path{};
+
+const char* path_in_folder(const char* name) {
+  std::snprintf(host_path.data(), host_path.size(), "%s/%s",
+                run_context.folder_name, name);
+  return host_path.data();
+}
+
+// The manifest is written as the files are, through a stream of its own.
+constinit std::FILE* manifest = nullptr;
+constinit std::array<char, 4096 + 64> manifest_path{};
+
+// A failed run leaves no folder: every name taken may have been written.
+void remove_folder() {
+  if (manifest != nullptr) {
+    std::fclose(manifest);
+    manifest = nullptr;
+  }
+  for (std::size_t i = 0; i < host_name_count(); ++i) {
+    std::remove(path_in_folder(host_name_at(i)));
+  }
+  rmdir(run_context.folder_name);
+}
+
+void make_folder() {
+  const char* folder = run_context.folder_name;
+  // Every path in the folder must fit its buffer.
+  if (std::string_view(folder).size() + 64 > host_path.size()) {
+    errno = ENAMETOOLONG;
+    report_file_error(folder);
+    fatal_exit(ExitStatus::out_write_failed, "");
+  }
+  if (mkdir(folder, 0777) != 0) {
+    if (errno == EEXIST) {
+      std::fprintf(stderr, "%s: already exists.\n", folder);
+      fatal_exit(ExitStatus::destination_exists, "");
+    }
+    report_file_error(folder);
+    fatal_exit(ExitStatus::out_write_failed, "");
+  }
+  clear_host_names();
+  run_context.cleanup = remove_folder;
+}
+
+// Opens a host file of the folder as the run's output.
+void open_host_file(const char* name, const char* mode) {
+  run_context.host_name = path_in_folder(name);
+  run_context.output = std::fopen(run_context.host_name, mode);
+  if (run_context.output == nullptr) {
+    report_file_error(run_context.host_name);
+    fatal_exit(ExitStatus::out_write_failed, "");
+  }
+}
+
+// ---- The manifest's text.
+
+struct StreamSink {
+  std::FILE* stream;
+  void put(char c) { putc_unlocked(c, stream); }
+};
+
+void put_hex_byte(StreamSink& out, std::uint8_t byte) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  out.put(hex[byte >> 4]);
+  out.put(hex[byte & 0x0F]);
+}
+
+void put_json_string(StreamSink& out, std::span<const std::uint8_t> bytes) {
+  out.put('"');
+  for (const std::uint8_t c : bytes)
+    put_string_byte(out, c);
+  out.put('"');
+}
+
+void open_manifest(std::uint8_t volume, bool boot) {
+  std::snprintf(manifest_path.data(), manifest_path.size(), "%s/%s",
+                run_context.folder_name, manifest_file_name);
+  manifest = std::fopen(manifest_path.data(), "w");
+  if (manifest == nullptr) {
+    report_file_error(manifest_path.data());
+    fatal_exit(ExitStatus::out_write_failed, "");
+  }
+  StreamSink out{manifest};
+  put_text(out, "{\n  \"volume\": ");
+  put_number(out, volume);
+  put_text(out, boot ? ",\n  \"boot\": \"boot.bin\"" : ",\n  \"boot\": null");
+  put_text(out, ",\n  \"files\": [");
+}
+
+void put_manifest_line(std::size_t index, const CatalogEntry& entry,
+                       const ChosenForm& chosen, const char* host_name) {
+  StreamSink out{manifest};
+  put_text(out, index == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ");
+  AppleName shown{};
+  const std::size_t length = shown_name(entry.name, shown);
+  put_json_string(out, std::span<const std::uint8_t>(shown.data(), length));
+  // The stored bytes are kept when they are not the name with bit 7 set,
+  // padded with blanks (0xA0).
+  AppleName plain{};
+  plain.fill(0xA0);
+  for (std::size_t i = 0; i < length; ++i)
+    plain[i] = static_cast<std::uint8_t>(shown[i] | 0x80);
+  if (plain != entry.name) {
+    put_text(out, ", \"name_hex\": \"");
+    for (const std::uint8_t b : entry.name)
+      put_hex_byte(out, b);
+    out.put('"');
+  }
+  const auto code = static_cast<std::uint8_t>(entry.type & type_code_mask);
+  const FileTypeRow* row = file_type_row(code);
+  if (row != nullptr) {
+    put_text(out, ", \"type\": \"");
+    out.put(row->letter);
+    out.put('"');
+  } else {
+    put_text(out, ", \"type_code\": ");
+    put_number(out, code);
+  }
+  put_text(out, (entry.type & locked_flag) != 0 ? ", \"locked\": true"
+                                                : ", \"locked\": false");
+  put_text(out, ", \"form\": \"");
+  put_text(out, form_word(chosen.form));
+  put_text(out, "\", \"file\": ");
+  put_json_string(out, std::span<const std::uint8_t>(
+                           reinterpret_cast<const std::uint8_t*>(host_name),
+                           std::string_view(host_name).size()));
+  if (chosen.form == FileForm::binary) {
+    put_text(out, ", \"address\": ");
+    put_number(out, chosen.address);
+  }
+  if (!chosen.tail.empty()) {
+    put_text(out, ", \"tail\": \"");
+    for (const std::uint8_t b : chosen.tail)
+      put_hex_byte(out, b);
+    out.put('"');
+  }
+  out.put('}');
+}
+
+void close_manifest(std::size_t files) {
+  StreamSink out{manifest};
+  put_text(out, files == 0 ? "]\n}\n" : "\n  ]\n}\n");
+  const bool failed = std::ferror(manifest) != 0;
+  const bool closed = std::fclose(manifest) == 0;
+  manifest = nullptr;
+  refuse_failed_output(failed || !closed, manifest_path.data());
+}
+
+// ---- One file.
+
+void write_host_file(const CatalogEntry& entry, const ChosenForm& chosen,
+                     const char* name) {
+  const TrackSector first{entry.list_track, entry.list_sector};
+  const FileTypeRow* row = file_type_row(entry.type);
+  switch (chosen.form) {
+    case FileForm::text:
+      open_host_file(name, "w");
+      convert_file(first, extract_text, false);
+      break;
+    case FileForm::listing:
+      open_host_file(name, "w");
+      std::fwrite(chosen.listing.data(), 1, chosen.listing.size(),
+                  run_context.output);
+      break;
+    case FileForm::binary:
+      open_host_file(name, "wb");
+      convert_file(first, extract_binary, false);
+      break;
+    case FileForm::raw:
+      open_host_file(name, "wb");
+      convert_file(first, extract_raw, row != nullptr && row->sparse_raw);
+      break;
+  }
+  close_output();
+}
+
+}  // namespace
+
+void cmd_unpack() {
+  struct stat existing {};
+  if (lstat(run_context.folder_name, &existing) == 0) {
+    std::fprintf(stderr, "%s: already exists.\n", run_context.folder_name);
+    fatal_exit(ExitStatus::destination_exists, "");
+  }
+  entry_count = 0;
+  walk_catalog(collect_entry);
+  const bool boot = read_boot_tracks();
+
+  make_folder();
+  if (boot) {
+    open_host_file(boot_file_name, "wb");
+    std::fwrite(boot_image.data(), 1, boot_image.size(), run_context.output);
+    close_output();
+  }
+  open_manifest(run_context.vtoc.volume, boot);
+  for (std::size_t i = 0; i < entry_count; ++i) {
+    const CatalogEntry& entry = entries[i];
+    const ChosenForm chosen = choose_form(entry);
+    AppleName shown{};
+    const std::size_t length = shown_name(entry.name, shown);
+    const char* name = take_host_name(
+        std::span<const std::uint8_t>(shown.data(), length),
+        form_extension(chosen.form, entry.type & type_code_mask));
+    write_host_file(entry, chosen, name);
+    put_manifest_line(i, entry, chosen, name);
+  }
+  close_manifest(entry_count);
+  run_context.cleanup = nullptr;
+}
+
+}  // namespace dfy

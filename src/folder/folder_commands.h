@@ -1,0 +1,16 @@
+// unpack and pack: a whole disk as a folder of host files and a manifest,
+// and a folder back into a new image.
+#pragma once
+
+namespace dfy {
+
+// unpack: the run's image (open, VTOC checked) into a new folder,
+// folder_name: disk.json, boot.bin when tracks 0-2 hold anything, and one
+// host file per live catalog entry.
+void cmd_unpack();
+
+// pack: folder_name into the new image image_name, in the format of its
+// name or of format_word; built beside it and renamed onto it at the end.
+void cmd_pack();
+
+}  // namespace dfy

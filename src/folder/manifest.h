@@ -1,0 +1,61 @@
+// The manifest of a disk's folder, disk.json, as pack reads it: read with
+// RapidJSON's SAX reader from a fixed buffer, checked key by key, and
+// kept as fixed records. Every refusal ends the run with status 41 and one
+// line on standard error naming where:
+//
+//   <folder>/disk.json:<line>:<column>: <reason>      JSON that does not parse
+//   <folder>/disk.json: file <n> ("<name>"): <reason>  an entry (n from 1)
+//   <folder>/disk.json: file <n>: <reason>             an entry with no name
+//   <folder>/disk.json: <reason>                       a top-level key
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/disk_records.h"
+#include "folder/file_forms.h"
+
+namespace dfy {
+
+// The largest manifest read; an unpacked disk's is a few kilobytes.
+inline constexpr std::size_t manifest_capacity = std::size_t{1} << 20;
+// The entries of a blank disk's catalog: 15 sectors of 7.
+inline constexpr std::size_t manifest_most_files = 105;
+
+struct ManifestFile {
+  AppleName name;          // bit 7 clear, space padded: the name to find it by
+  AppleName disk_name;     // the 30 bytes its catalog entry gets
+  std::string_view shown;  // the name as the manifest gives it
+  std::uint8_t type_code;
+  bool locked;
+  FileForm form;
+  const char* file;  // a plain name in the folder
+  std::uint16_t address;
+  std::string_view tail_hex;  // hex digits, two per byte; may be empty
+};
+
+struct Manifest {
+  std::uint8_t volume;
+  const char* boot;  // a plain name in the folder, or null
+  std::span<const ManifestFile> files;
+};
+
+// Reads <folder>/disk.json (the folder name is kept for the messages).
+// Ends the run with status 29 when it cannot be read, 41 when it is wrong.
+const Manifest& read_manifest(const char* folder);
+
+// Whether `name` can only name a file in the folder itself: not empty, no
+// '/', not "." or "..".
+bool is_plain_name(std::string_view name);
+
+// Status 41 for the manifest as a whole, or for entry `index` (from 0) of
+// the manifest read last; the reason is a printf format.
+[[noreturn]] void refuse_manifest(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+[[noreturn]] void refuse_manifest_file(std::size_t index, const char* format,
+                                       ...)
+    __attribute__((format(printf, 2, 3)));
+
+}  // namespace dfy

@@ -1,0 +1,24 @@
+// The image format a new image gets: from the word of a --format option,
+// or from the extension of its name, with the rule that keeps the two
+// sector orders told apart by the name.
+#pragma once
+
+#include "image/image_format.h"
+
+namespace dfy {
+
+struct FormatChoice {
+  ImageFormat format;
+  // Null when the choice stands; else why it is refused, and the word or
+  // name the refusal is about ("<refusal>: <subject>").
+  const char* refusal;
+  const char* subject;
+};
+
+// `.po` ProDOS order, `.2mg` 2IMG, `.nib` NIB, `.woz` WOZ 2 (either case),
+// anything else DOS order; `format_word` (dsk, po, 2mg, nib or woz), when
+// not null, names it outright. `po` is refused for a name not ending in
+// `.po`, and `dsk` for one that does.
+FormatChoice choose_new_image_format(const char* name, const char* format_word);
+
+}  // namespace dfy
