@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ bool is_fresh(const dfy::RunContext& rc) {
   };
   if (!zero(rc.new_name)) return false;
   return rc.image == nullptr && rc.image_name == nullptr &&
-         rc.input == nullptr && rc.output == nullptr &&
+         rc.folder_name == nullptr && rc.format_word == nullptr &&
+         rc.cleanup == nullptr && rc.input == nullptr && rc.output == nullptr &&
          rc.host_name == nullptr && rc.open_mode == nullptr &&
          zero(rc.target_name) && zero(rc.entry) && zero(rc.vtoc) &&
          rc.first_call == 0 && rc.raw == 0 && rc.file_type == 0 &&
@@ -68,6 +70,39 @@ std::string new_name(const std::vector<std::uint8_t>& source) {
     name.push_back(source[i] == 0 ? 'A' : static_cast<char>(source[i]));
   }
   return name;
+}
+
+// The image pack makes: named by the type argument's letters, so that
+// every format is tried.
+std::string packed_name(const std::string& type) {
+  static const char* const extensions[] = {".dsk", ".po", ".2mg", ".nib",
+                                           ".woz"};
+  const std::size_t pick =
+      type.empty() ? 0 : static_cast<unsigned char>(type[0]) % 5;
+  return work_dir + "/packed" + extensions[pick];
+}
+
+// The files of a folder, to show that pack left nothing behind.
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    names.insert(item.path().filename().string());
+  }
+  return names;
+}
+
+// The folder pack reads: the fuzzed manifest and two files it may name.
+void prepare_pack_folder(const dfy::fuzz::Input& in) {
+  const std::string folder = work_dir + "/folder";
+  std::filesystem::create_directory(folder);
+  write_file(folder + "/disk.json", in.source);
+  write_file(folder + "/a", in.image);
+  std::vector<std::uint8_t> boot(
+      in.image.begin(),
+      in.image.begin() + static_cast<std::ptrdiff_t>(
+                             std::min<std::size_t>(in.image.size(), 12288)));
+  boot.resize(12288, 0);
+  write_file(folder + "/b", boot);
 }
 
 // What check prints, seen as it is written: its size, its newlines and
@@ -258,6 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string image = work_dir + "/disk.dsk";
   const std::string source = work_dir + "/source";
   const std::string dest = work_dir + "/dest";
+  const std::string folder = work_dir + "/folder";
+  std::set<std::string> names_before;
   write_file(image, in.image);
   write_file(source, in.source);
 
@@ -320,6 +357,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       break;
     case dfy::fuzz::Op::check_several:
       args.push_back("check");
+      break;
+    case dfy::fuzz::Op::unpack:
+      args.insert(args.end(), {"unpack", image, folder});
+      break;
+    case dfy::fuzz::Op::pack:
+      names_before = names_in(work_dir);
+      prepare_pack_folder(in);
+      args.insert(args.end(), {"pack", folder, packed_name(in.type)});
       break;
   }
   const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
@@ -387,6 +432,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (in.op == dfy::fuzz::Op::dir_json_several &&
       (report.newlines != image_count || (image_count == 4 && status == 0))) {
     std::abort();
+  }
+  if (in.op == dfy::fuzz::Op::unpack) {
+    // A failed unpack leaves no folder; a folder it made is removed.
+    if (status != 0 && std::filesystem::exists(folder)) std::abort();
+    std::filesystem::remove_all(folder);
+  }
+  if (in.op == dfy::fuzz::Op::pack) {
+    // A failed pack leaves nothing beside the target; a made image is
+    // removed, and so is the folder.
+    const std::string packed = packed_name(in.type);
+    if ((status == 0) != std::filesystem::exists(packed)) std::abort();
+    std::filesystem::remove(packed);
+    std::filesystem::remove_all(folder);
+    if (names_in(work_dir) != names_before) std::abort();
   }
   return 0;
 }

@@ -46,8 +46,14 @@ enum class Op : std::uint8_t {
   dir_several,  // dir over several images
   dir_json_several,  // dir -j over several images: one line for each
   check_several,     // check over several images: the closing line counts
+
+  unpack,  // into a new folder, removed after the run
+  // The source is the manifest, disk.json, of a folder that also holds
+  // "a" (the image bytes) and "b" (12,288 of them); the type argument
+  // picks the new image's extension.
+  pack,
 };
-inline constexpr std::uint8_t op_count = 19;
+inline constexpr std::uint8_t op_count = 21;
 
 struct Input {
   Op op = Op::dir;

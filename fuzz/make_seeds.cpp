@@ -189,6 +189,19 @@ int main(int argc, char** argv) {
       {Op::dir_json_several, "MISSING", "d", Bytes(4096, 0)},
       {Op::check_several, "", "", Bytes(4096, 0)},
       {Op::check_several, "MISSING", "o", Bytes(4096, 0)},
+      {Op::unpack, "", "", {}},
+      {Op::pack, "", "d",
+       dfy::test::bytes_of(
+           R"({"volume": 7, "boot": "b", "files": [)"
+           R"({"name": "T", "type": "T", "form": "raw", "file": "a"},)"
+           R"({"name": "B", "name_hex": ")"
+           "c2a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0"
+           R"(", "type": "B", "locked": true, "file": "b", "address": 768},)"
+           R"({"name": "P", "type": "A", "form": "raw", "file": "a"},)"
+           R"({"name": "Q", "type_code": 3, "file": "b"}]})")},
+      {Op::pack, "", "w",
+       dfy::test::bytes_of(R"({"files": [{"name": "X", "type": "A", )"
+                           R"("file": "a", "tail": "0aff"}]})")},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},

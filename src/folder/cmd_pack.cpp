@@ -215,10 +215,15 @@ void write_final_image(const char* target, const Manifest& manifest,
 // Renames the work file onto the target, never over a file that appeared
 // there meanwhile.
 void rename_onto_target(const char* target) {
-  if (renameat2(AT_FDCWD, work_path.data(), AT_FDCWD, target,
-                RENAME_NOREPLACE) == 0) {
-    return;
+  int renamed =
+      renameat2(AT_FDCWD, work_path.data(), AT_FDCWD, target, RENAME_NOREPLACE);
+  if (renamed != 0 && errno == EINVAL) {
+    // A file system without that rename: a new link fails just as well
+    // when the target exists.
+    renamed = link(work_path.data(), target);
+    if (renamed == 0) std::remove(work_path.data());
   }
+  if (renamed == 0) return;
   if (errno == EEXIST) {
     std::fprintf(stderr, "%s: already exists.\n", target);
     fatal_exit(ExitStatus::destination_exists, "");

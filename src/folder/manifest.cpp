@@ -30,7 +30,6 @@ namespace {
 // ---- The reader's memory: a pool that never asks the heap for more.
 
 struct NoHeap {
-  static constexpr bool kNeedFree = false;
   void* Malloc(std::size_t) { return nullptr; }
   void* Realloc(void*, std::size_t, std::size_t) { return nullptr; }
   static void Free(void*) {}
