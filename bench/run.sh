@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of dfy against cat and cp of the same number of
-# bytes: time (hyperfine), system calls per sector moved (strace -c), peak
+# bytes (unpack and pack against the loops of out and in runs they replace): time (hyperfine), system calls per sector moved (strace -c), peak
 # memory (GNU time) and heap allocations (valgrind).
 #
 #   bench/run.sh [build_dir]        (default: build)
@@ -65,6 +65,45 @@ cp blank.dsk listed_i.dsk
 "$dfy" in i listed_i.dsk PROG listing.int
 listed_i_sectors=$("$dfy" dir listed_i.dsk | awk '$1 == "I" { print $2 + 0 }')
 
+# A disk of 40 files, ten each of text, Applesoft, binary and a shape table
+# stored raw, for unpack and pack; and the loops of out and in runs that do
+# the same work one file at a time.
+for i in $(seq 1 40); do printf 'LINE %u OF THE NOTES\n' "$i"; done >notes.txt
+for i in $(seq 10 10 200); do
+  printf ' %u  PRINT "LINE %u": GOSUB 1000\n' "$i" "$i"
+done >prog.bas
+head -c 600 /dev/zero | tr '\0' '\140' >code.bin
+head -c 300 /dev/zero | tr '\0' '\001' >shape.bin
+"$mkdisk" forty.dsk
+{
+  echo "set -e"
+  echo "\"$mkdisk\" loop.dsk"
+} >pack_loop.sh
+{
+  echo "set -e"
+  echo "mkdir loop_out"
+} >unpack_loop.sh
+for i in $(seq 1 10); do
+  "$dfy" in t forty.dsk "NOTES$i" notes.txt
+  "$dfy" in a forty.dsk "PROG$i" prog.bas
+  "$dfy" in b.6000 forty.dsk "CODE$i" code.bin
+  "$dfy" in -r s forty.dsk "SHAPE$i" shape.bin
+  cat >>unpack_loop.sh <<LOOP
+"$dfy" out forty.dsk NOTES$i loop_out/NOTES$i.txt
+"$dfy" out forty.dsk PROG$i loop_out/PROG$i.bas
+"$dfy" out forty.dsk CODE$i loop_out/CODE$i.bin
+"$dfy" out -r forty.dsk SHAPE$i loop_out/SHAPE$i.raw
+LOOP
+  cat >>pack_loop.sh <<LOOP
+"$dfy" in t loop.dsk NOTES$i notes.txt
+"$dfy" in a loop.dsk PROG$i prog.bas
+"$dfy" in b.6000 loop.dsk CODE$i code.bin
+"$dfy" in -r s loop.dsk SHAPE$i shape.bin
+LOOP
+done
+"$dfy" unpack forty.dsk forty
+forty_sectors=$("$dfy" dir forty.dsk | awk 'NF >= 3 { n += $2 } END { print n }')
+
 # Bytes each command moves, for a host file of as many bytes to cat or cp,
 # and the sectors it reads or writes: every run reads the VTOC; dir reads
 # the 15 catalog sectors; out and del find BIG in the first catalog sector;
@@ -81,6 +120,10 @@ bytes[in]=$((data_sectors * 256));   sectors[in]=$((1 + 15 + 1 + data_sectors + 
 bytes[del]=$((21 * 256 + 1));        sectors[del]=$((1 + 1 + 15 + 1 + 5 + 1))
 bytes[in_a]=$(wc -c <listing.bas);   sectors[in_a]=$((1 + 15 + 1 + listed_sectors + 1 + 1))
 bytes[in_i]=$(wc -c <listing.int);   sectors[in_i]=$((1 + 15 + 1 + listed_i_sectors + 1 + 1))
+# unpack reads the VTOC, the catalog, tracks 0-2 and every file's sectors;
+# pack writes every file's sectors, the catalog and the VTOC.
+bytes[unpack]=0;                     sectors[unpack]=$((1 + 15 + 48 + forty_sectors))
+bytes[pack]=0;                       sectors[pack]=$((1 + 15 + forty_sectors))
 for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done
 
 declare -A cmd prep base base_prep
@@ -102,12 +145,16 @@ cmd[in_a]="$dfy in a work.dsk PROG listing.bas"; prep[in_a]="cp blank.dsk work.d
 base[in_a]="cp same.in_a copy";                base_prep[in_a]="rm -f copy"
 cmd[in_i]="$dfy in i work.dsk PROG listing.int"; prep[in_i]="cp blank.dsk work.dsk"
 base[in_i]="cp same.in_i copy";                base_prep[in_i]="rm -f copy"
+cmd[unpack]="$dfy unpack forty.dsk unpacked";  prep[unpack]="rm -rf unpacked"
+base[unpack]="bash unpack_loop.sh";            base_prep[unpack]="rm -rf loop_out"
+cmd[pack]="$dfy pack forty packed.dsk";        prep[pack]="rm -f packed.dsk"
+base[pack]="bash pack_loop.sh";                base_prep[pack]="rm -f loop.dsk"
 
 # System calls of a run that does nothing but start and print its usage.
 strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
-order=(dir out out_raw in del dir_woz out_woz in_a in_i)
+order=(dir out out_raw in del dir_woz out_woz in_a in_i unpack pack)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "cat/cp ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do
@@ -141,6 +188,8 @@ echo "$start_calls of start-up, per 256-byte sector read or written."
 echo "allocs: heap allocations (valgrind); all are the C library's streams."
 echo "dir_woz, out_woz: the same commands on the disks as WOZ 2 files, read"
 echo "whole and decoded once when opened; per sector divides by the same count."
+echo "unpack, pack: a disk of 40 files (ten each of T, A, B, S), against a"
+echo "bash loop of 40 out runs, or dfy-mkdisk and 40 in runs, doing the same."
 
 # A run over many images: dir -j over 10,000 copies of the sample disk in
 # one run, the same as one run per image, four runs side by side (xargs

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -544,6 +546,22 @@ TEST_F(PackTest, FailedUnpackLeavesNoFolder) {
   expect_run(run({"unpack", "disk.dsk", "out"}), 10, "",
              "Corrupted sector list\n\n");
   EXPECT_EQ(names_in(dir), before);
+}
+
+// The README shows the manifest of the sample disk.
+TEST_F(PackTest, ReadmeShowsTheSampleDisksManifest) {
+  const fs::path source_dir = DFY_SOURCE_DIR;
+  std::ifstream readme(source_dir / "README.md");
+  std::stringstream text;
+  text << readme.rdbuf();
+  const std::string all = text.str();
+  const std::size_t start = all.find("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = start + 8;
+  const std::string shown = all.substr(body, all.find("```\n", body) - body);
+  fs::copy_file(source_dir / "samples/demo.dsk", path("demo.dsk"));
+  expect_run(run({"unpack", "demo.dsk", "demo"}), 0, "", "");
+  EXPECT_EQ(text_of(file("demo/disk.json")), shown);
 }
 
 }  // namespace

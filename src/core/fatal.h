@@ -71,12 +71,14 @@ enum class ExitStatus : int {
   // [cli/front_end]
   not_dos33_image = 27,
   // out, dir, dir -j, check: output write or close failed; over several
-  // images it ends the run at once [commands/output; cli/image_collection]
+  // images it ends the run at once [commands/output; cli/image_collection];
+  // unpack: making the folder or a file in it failed [folder/cmd_unpack]
   out_write_failed = 28,
-  // in: source read error [commands/cmd_in]
+  // in: source read error [commands/cmd_in]; pack: the manifest or a file
+  // of the folder cannot be read [folder/manifest, folder/cmd_pack]
   in_read_failed = 29,
   // a write to the image or its close failed [dos33/sector_io; cli/front_end at
-  // the close]
+  // the close]; pack: making, writing or renaming the image [folder/cmd_pack]
   image_write_failed = 30,
   // out: the destination or standard output is the image itself
   // [commands/cmd_out]
@@ -87,7 +89,8 @@ enum class ExitStatus : int {
   listing_refused = 33,
   // lock, unlock, ren: no live entry of that name [commands/file_names]
   entry_not_found = 34,
-  // lock, unlock, ren, check, vol: wrong argument count [cli/front_end]
+  // lock, unlock, ren, check, vol, unpack, pack: wrong argument count
+  // [cli/front_end]; pack: a --format word refused [folder/cmd_pack]
   command_usage = 35,
   // ren, in -f: the entry is locked [commands/cmd_ren, commands/replace_file]
   file_locked = 36,

@@ -21,6 +21,11 @@
 #include "core/run_context.h"
 #include "types/file_types.h"
 
+// The pool and the reader are always handed their allocators, so RapidJSON
+// never makes one of its own; nothing here may reach the heap, nor pull in
+// the C++ runtime that new and delete would need.
+#define RAPIDJSON_NEW(x) nullptr
+#define RAPIDJSON_DELETE(x) static_cast<void>(x)
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
