@@ -448,6 +448,10 @@ TEST_F(PackTest, EveryWrongManifestIsRefusedAndLeavesNothing) {
        ": file 3 (\"A\"): the name of file 1 as well\n"},
       {files(long_list),
        ": file 106 (\"F105\"): more files than a catalog holds (105)\n"},
+      {files(R"({"name": )" + std::string(14, '[')),
+       ":1:34: nested more than 16 deep\n"},
+      {std::string(1048577, ' '), ": larger than 1048576 bytes\n"},
+      {"", ":1:1: The document is empty.\n"},
   };
   fs::create_directory(path("src"));
   put("src/a.txt", bytes_of("A\n"));

@@ -651,7 +651,8 @@ const Manifest& read_manifest(const char* folder) {
                                 handler.refused_file_named,
                                 handler.refused_name);
       case Refusal::located:
-        refuse_located(result.Offset(), reason_text.data());
+        // The reader stops just after the bracket that opened too deep.
+        refuse_located(result.Offset() - 1, reason_text.data());
       case Refusal::none:
         break;
     }
