@@ -240,7 +240,6 @@ TEST_F(PackTest, EveryImageFormatRoundTrips) {
            {"lock", "made.dsk", "HELLO"}}) {
     ASSERT_EQ(run(args).status, 0) << command_line(args);
   }
-  const TestImage made{};
   for (const ImageFormat format : all_image_formats) {
     SCOPED_TRACE(format_name(format));
     const std::string name = std::string("disk") + format_extension(format);
@@ -274,7 +273,6 @@ TEST_F(PackTest, EveryImageFormatRoundTrips) {
             std::string::npos);
   EXPECT_NE(manifest.find(R"("type": "R", "locked": false, "form": "raw")"),
             std::string::npos);
-  (void)made;
 }
 
 TEST_F(PackTest, PackingTwiceGivesTheSameBytes) {
