@@ -9,11 +9,9 @@
 #include "cli/mkdisk.h"
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "cli/front_end.h"
 #include "cli/usage.h"

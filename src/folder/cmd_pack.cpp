@@ -22,6 +22,7 @@
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/blank_disk.h"
+#include "dos33/boot_tracks.h"
 #include "dos33/open_disk.h"
 #include "folder/folder_commands.h"
 #include "folder/host_names.h"
@@ -33,7 +34,8 @@
 namespace dfy {
 namespace {
 
-constexpr std::size_t boot_size = 3 * sectors_per_track * sector_size;
+constexpr std::size_t boot_size =
+    std::size_t{boot_track_count} * sectors_per_track * sector_size;
 
 constinit std::array<std::uint8_t, image_size> disk{};
 

@@ -20,8 +20,9 @@
 #include "convert/extract.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/boot_tracks.h"
 #include "dos33/catalog.h"
-#include "dos33/sector_io.h"
+#include "dos33/whole_disk.h"
 #include "folder/file_forms.h"
 #include "folder/folder_commands.h"
 #include "folder/host_names.h"
@@ -44,22 +45,15 @@ std::uint16_t collect_entry(const CatalogEntry& entry) {
   return 0;
 }
 
-// Tracks 0-2, where a bootable disk keeps DOS, in DOS sector order.
-constexpr std::uint16_t boot_tracks = 3;
-constinit std::array<std::uint8_t,
-                     boot_tracks * sectors_per_track * sector_size>
-    boot_image{};
+// Tracks 0-2, where a bootable disk keeps DOS, read in DOS sector order
+// into the start of a copy of the disk.
+constexpr std::size_t boot_size =
+    std::size_t{boot_track_count} * sectors_per_track * sector_size;
+constinit std::array<std::uint8_t, image_size> disk_copy{};
 
 bool read_boot_tracks() {
-  for (std::uint16_t t = 0; t < boot_tracks; ++t) {
-    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
-      read_sector(t, s,
-                  SectorSpan(boot_image.data() +
-                                 (t * sectors_per_track + s) * sector_size,
-                             sector_size));
-    }
-  }
-  return std::any_of(boot_image.begin(), boot_image.end(),
+  read_tracks(0, boot_track_count, disk_copy);
+  return std::any_of(disk_copy.begin(), disk_copy.begin() + boot_size,
                      [](std::uint8_t b) { return b != 0; });
 }
 
@@ -256,7 +250,7 @@ void cmd_unpack() {
   make_folder();
   if (boot) {
     open_host_file(boot_file_name, "wb");
-    std::fwrite(boot_image.data(), 1, boot_image.size(), run_context.output);
+    std::fwrite(disk_copy.data(), 1, boot_size, run_context.output);
     close_output();
   }
   open_manifest(run_context.vtoc.volume, boot);
