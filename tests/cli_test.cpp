@@ -183,10 +183,9 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
           "\tdfy lock <dsk_image> <dfy_name>\n",
           "\tdfy unlock <dsk_image> <dfy_name>\n",
           "\tdfy ren <dsk_image> <old_name> <new_name>\n",
-          "\tdfy check <dsk_image>\n",
-          "\tdfy unpack <dsk_image> <folder>\n",
-          "\tdfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n", "\tdfy in -f [-r] ",
-          "\tdfy vol <dsk_image> [<n>]\n", "\tdfy-mkdisk ",
+          "\tdfy check <dsk_image>\n", "\tdfy unpack <dsk_image> <folder>\n",
+          "\tdfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n",
+          "\tdfy in -f [-r] ", "\tdfy vol <dsk_image> [<n>]\n", "\tdfy-mkdisk ",
           "\tdfy-mkdisk [--format ...] --boot ",
           "\tdfy-mkdisk [--format ...] --from ", "man dfy"}) {
       EXPECT_NE(help.out.find(line), std::string::npos) << line;
