@@ -362,7 +362,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       args.insert(args.end(), {"unpack", image, folder});
       break;
     case dfy::fuzz::Op::pack:
-      names_before = names_in(work_dir);
       prepare_pack_folder(in);
       args.insert(args.end(), {"pack", folder, packed_name(in.type)});
       break;
@@ -371,6 +370,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                       in.op == dfy::fuzz::Op::mkdisk_from;
   // dfy-mkdisk never overwrites: a disk it made in the last run goes.
   std::filesystem::remove(dest);
+  // What a failed pack must leave: the files here now, but its folder.
+  if (in.op == dfy::fuzz::Op::pack) {
+    names_before = names_in(work_dir);
+    names_before.erase("folder");
+  }
   const bool several = in.op == dfy::fuzz::Op::dir_several ||
                        in.op == dfy::fuzz::Op::dir_json_several ||
                        in.op == dfy::fuzz::Op::check_several;
