@@ -14,15 +14,16 @@ namespace dfy {
 
 // What one argument after the command word and its options is.
 enum class Argument : std::uint8_t {
-  image,        // the disk image, opened before the routine runs
-  apple_name,   // the Apple file name, into target_name
-  new_name,     // the second Apple name of ren, into new_name
-  type,         // the type argument of in, <type>[.<hex_addr>]
-  destination,  // out's host file; absent: standard output
-  source,       // in's host file; absent: standard input
-  volume,       // the volume number of vol, into new_volume
-  folder,       // the folder of unpack and pack, into folder_name
-  new_image,    // an image the routine makes; only its name is kept
+  image,          // the disk image, opened before the routine runs
+  apple_name,     // the Apple file name, into target_name
+  new_name,       // the second Apple name of ren, into new_name
+  type,           // the type argument of in, <type>[.<hex_addr>]
+  record_length,  // the value of out -l, a decimal number
+  destination,    // out's host file; absent: standard output
+  source,         // in's host file; absent: standard input
+  volume,         // the volume number of vol, into new_volume
+  folder,         // the folder of unpack and pack, into folder_name
+  new_image,      // an image the routine makes; only its name is kept
 };
 
 // How the routine uses the image.
@@ -46,6 +47,7 @@ enum class Images : std::uint8_t {
 
 inline constexpr std::size_t max_options = 2;
 inline constexpr std::size_t max_arguments = 4;
+inline constexpr std::size_t max_exclusive_options = 3;
 
 struct CommandRow {
   std::string_view word;
@@ -56,6 +58,10 @@ struct CommandRow {
   // ("dir -j" with no image is dir of an image named "-j"; "vol" with one
   // argument reads the image, with two it writes it).
   bool options_need_fit;
+  // Option words of the command of which one at most may be given: one of
+  // them where the row's arguments begin, up to the image, is a second
+  // option and a wrong count.
+  std::array<std::string_view, max_exclusive_options> exclusive_options;
   // The arguments after the options, in order; the first `required` must
   // be there, the rest may be left out.
   std::array<Argument, max_arguments> arguments;

@@ -13,6 +13,7 @@
 #include "cli/usage.h"
 #include "cli/volume_number.h"
 #include "commands/commands.h"
+#include "commands/out_file.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
@@ -142,6 +143,33 @@ void print_help() {
   std::fputs(help_footer, stdout);
 }
 
+// Whether one of the words from the first argument up to the image is an
+// option that excludes the row's own.
+bool has_second_option(const CommandRow& row, int first, int count,
+                       char** argv) {
+  for (int i = 0; i < count; ++i) {
+    for (std::string_view option : row.exclusive_options) {
+      if (!option.empty() && option == argv[first + i]) return true;
+    }
+    if (row.arguments[static_cast<std::size_t>(i)] == Argument::image) break;
+  }
+  return false;
+}
+
+// The value of out -l: decimal digits alone, 1 to 32767.
+void parse_record_length(const char* text) {
+  constexpr unsigned longest = 32767;
+  unsigned value = 0;
+  if (*text == '\0') refuse_record_length();
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') refuse_record_length();
+    value = value * 10 + static_cast<unsigned>(*c - '0');
+    if (value > longest) refuse_record_length();
+  }
+  if (value == 0) refuse_record_length();
+  run_context.record_length = static_cast<std::uint16_t>(value);
+}
+
 }  // namespace
 
 void parse_type_argument(const char* text) {
@@ -230,7 +258,9 @@ int run_command_line(int argc, char** argv) {
   run_context.replace = row_has_option(*row, "-f") ? 1 : 0;
   const int first = 2 + option_count(*row);
   const int count = argc - first;
-  if (!count_fits(*row, count)) fatal_exit(row->usage_status, row->usage);
+  if (!count_fits(*row, count) || has_second_option(*row, first, count, argv)) {
+    fatal_exit(row->usage_status, row->usage);
+  }
   if (row->images != Images::one && count > 1) {
     return run_over_images(*row, count, argv + first);
   }
@@ -238,6 +268,7 @@ int run_command_line(int argc, char** argv) {
 
   const char* type_argument = nullptr;
   const char* volume_argument = nullptr;
+  const char* record_length_argument = nullptr;
   bool has_destination = false;
   bool has_source = false;
   for (int i = 0; i < count; ++i) {
@@ -254,6 +285,9 @@ int run_command_line(int argc, char** argv) {
         break;
       case Argument::type:
         type_argument = text;
+        break;
+      case Argument::record_length:
+        record_length_argument = text;
         break;
       case Argument::destination:
         run_context.host_name = text;
@@ -290,6 +324,9 @@ int run_command_line(int argc, char** argv) {
       fatal_exit(ExitStatus::bad_volume,
                  "Volume must be a number from 1 to 254.\n");
     }
+  }
+  if (record_length_argument != nullptr) {
+    parse_record_length(record_length_argument);
   }
 
   if (row->access == ImageAccess::made) {

@@ -1,7 +1,9 @@
-// dir: the catalog listing.
+// dir and dir -l: the catalog listing, and the same listing with each
+// file's length, load address and first list location after its name.
 #include <cstdio>
 
 #include "commands/commands.h"
+#include "commands/file_facts.h"
 #include "commands/output.h"
 #include "core/run_context.h"
 #include "dos33/vtoc.h"
@@ -10,10 +12,8 @@
 namespace dfy {
 namespace {
 
-// The catalog visitor of dir: prints one entry's line, never stops the
-// walk.
-std::uint16_t list_entry(const CatalogEntry& entry) {
-  if (entry_is_free_slot(entry)) return 0;
+// The line of dir up to the end of the name.
+void print_entry_start(const CatalogEntry& entry) {
   std::printf(" ");
   std::printf("%c", (entry.type & locked_flag) != 0 ? '*' : ' ');
   std::printf("%c", type_letter(entry.type));
@@ -21,21 +21,74 @@ std::uint16_t list_entry(const CatalogEntry& entry) {
   // Name bytes go out as they are, control characters and padding too.
   for (std::uint8_t c : entry.name)
     std::printf("%c", c & 0x7F);
+}
+
+// The catalog visitor of dir: prints one entry's line, never stops the
+// walk.
+std::uint16_t list_entry(const CatalogEntry& entry) {
+  if (entry_is_free_slot(entry)) return 0;
+  print_entry_start(entry);
   std::printf("\n");
   return 0;
+}
+
+// The catalog visitor of dir -l. After the name: the length in 6 columns
+// ('-' when the type keeps none or it cannot be read) and a mark, '+' for
+// a text file with data sectors past its text; the load address of a
+// binary file or 5 blanks; the first list's location.
+std::uint16_t list_long_entry(const CatalogEntry& entry) {
+  if (entry_is_free_slot(entry)) return 0;
+  print_entry_start(entry);
+  bool has_length = false;
+  unsigned long length = 0;
+  bool random_access = false;
+  HeadFacts head{};
+  const auto code = static_cast<std::uint8_t>(entry.type & type_code_mask);
+  if (code == static_cast<std::uint8_t>(FileType::text)) {
+    const TextExtent text = read_text_extent(entry);
+    has_length = text.readable;
+    length = text.length;
+    random_access = text.data_past_end;
+  } else {
+    head = read_head_facts(entry);
+    has_length = head.has_length;
+    length = head.length;
+  }
+  if (has_length) {
+    std::printf(" %6lu", length);
+  } else {
+    std::printf(" %6s", "-");
+  }
+  std::printf("%c", random_access ? '+' : ' ');
+  if (head.has_address) {
+    std::printf(" $%04X", unsigned{head.address});
+  } else {
+    std::printf(" %5s", "");
+  }
+  std::printf(" T%u S%u\n", unsigned{entry.list_track},
+              unsigned{entry.list_sector});
+  return 0;
+}
+
+void list_catalog(CatalogVisitor visitor) {
+  const unsigned free_count = count_free_sectors();
+  std::printf("\nDisk Volume %u, Free Blocks: %u\n\n",
+              unsigned{run_context.vtoc.volume}, free_count);
+  walk_catalog(visitor);
+  std::printf("\n");
+  // A listing that never reached standard output must not pass for
+  // success: the stream is checked at its close.
+  close_output();
 }
 
 }  // namespace
 
 void cmd_dir() {
-  const unsigned free_count = count_free_sectors();
-  std::printf("\nDisk Volume %u, Free Blocks: %u\n\n",
-              unsigned{run_context.vtoc.volume}, free_count);
-  walk_catalog(list_entry);
-  std::printf("\n");
-  // A listing that never reached standard output must not pass for
-  // success: the stream is checked at its close.
-  close_output();
+  list_catalog(list_entry);
+}
+
+void cmd_dir_long() {
+  list_catalog(list_long_entry);
 }
 
 }  // namespace dfy

@@ -22,11 +22,10 @@
 #include <string_view>
 
 #include "commands/commands.h"
+#include "commands/file_facts.h"
 #include "commands/json_text.h"
 #include "commands/output.h"
 #include "core/run_context.h"
-#include "dos33/sector_io.h"
-#include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
 #include "types/file_types.h"
 
@@ -156,25 +155,6 @@ struct DocumentBuffer {
 
 constinit DocumentBuffer document{};
 
-constexpr bool names_a_sector(TrackSector ts) {
-  return !is_none(ts) && on_disk(ts);
-}
-
-// Reads the first four bytes of the file's first data sector; false when
-// the first list or its first pair does not name a sector of the disk.
-bool read_file_head(TrackSector list_location,
-                    std::array<std::uint8_t, 4>& head) {
-  if (!names_a_sector(list_location)) return false;
-  TrackSectorList list{};
-  read_sector(list_location.track, list_location.sector, sector_bytes(list));
-  const TrackSector first = list.pairs[0];
-  if (!names_a_sector(first)) return false;
-  seek_sector(first.track, first.sector);
-  for (std::uint8_t& byte : head)
-    byte = read_image_byte();
-  return true;
-}
-
 FileFacts facts_of(const CatalogEntry& entry) {
   FileFacts file{};
   file.name_length = shown_name(entry.name, file.name);
@@ -184,17 +164,11 @@ FileFacts facts_of(const CatalogEntry& entry) {
   file.sectors = get_u16le(entry.length);
   file.list = {entry.list_track, entry.list_sector};
 
-  // A BASIC program starts with its length; a binary file with its load
-  // address, then its length.
-  const FileTypeRow* row = file_type_row(file.type_code);
-  if (row == nullptr || row->header.header_size == 0) return file;
-  std::array<std::uint8_t, binary_header_size> head{};
-  if (!read_file_head(file.list, head)) return file;
-  file.has_address = has_load_address(*row);
-  if (file.has_address) file.address = get_u16le(std::span(head).first<2>());
-  file.has_length = true;
-  file.length = get_u16le(std::span<const std::uint8_t, 2>(
-      head.data() + row->header.length_offset, 2));
+  const HeadFacts head = read_head_facts(entry);
+  file.has_address = head.has_address;
+  file.address = head.address;
+  file.has_length = head.has_length;
+  file.length = head.length;
   return file;
 }
 

@@ -1,52 +1,20 @@
 // out: copies one file to a host file or standard output, converting it by
 // its type unless raw mode is on.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "commands/commands.h"
 #include "commands/file_export.h"
+#include "commands/out_file.h"
 #include "commands/output.h"
 #include "convert/extract.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
-#include "image/disk_image.h"
 #include "types/file_types.h"
 
 namespace dfy {
 namespace {
-
-// Whether a file is the image itself (same device and inode, whatever path
-// or link names it). The image of a format read through a decoded copy is
-// compared by the file behind that copy.
-bool is_the_image(const struct stat& file) {
-  struct stat image {};
-  if (fstat(image_file_number(run_context.image), &image) != 0) return false;
-  return file.st_dev == image.st_dev && file.st_ino == image.st_ino;
-}
-
-[[noreturn]] void refuse_image_as_destination() {
-  fatal_exit(ExitStatus::out_dest_is_image, "Destination is the disk image.\n");
-}
-
-// Opening the image itself as the destination would truncate it before a
-// byte is read: an existing destination that is the image is refused.
-void refuse_named_image() {
-  struct stat destination {};
-  if (stat(run_context.host_name, &destination) != 0) return;
-  if (is_the_image(destination)) refuse_image_as_destination();
-}
-
-// Standard output opened onto the image (`1<>disk.dsk`) would have the
-// listing written over the disk: refused the same way, before a byte is
-// written.
-void refuse_stdout_image() {
-  struct stat output {};
-  if (fstat(fileno(run_context.output), &output) != 0) return;
-  if (is_the_image(output)) refuse_image_as_destination();
-}
 
 void write_zero_sector() {
   for (std::uint16_t i = 0; i < sector_size; ++i) {
@@ -54,13 +22,14 @@ void write_zero_sector() {
   }
 }
 
-// The handler convert_file calls for each data sector of its file.
+// The handlers convert_file_with_holes calls for each data sector and each
+// hole of its file.
 constinit SectorHandler current_handler = nullptr;
+constinit SectorHandler current_hole_handler = nullptr;
 
 void convert_pair(TrackSector pair) {
   if (is_none(pair)) {
-    // A hole in a random-access text file keeps its place.
-    write_zero_sector();
+    current_hole_handler();
     return;
   }
   seek_sector(pair.track, pair.sector);
@@ -70,10 +39,7 @@ void convert_pair(TrackSector pair) {
 }  // namespace
 
 void cmd_out() {
-  if (walk_catalog(match_name) == 0) {
-    fatal_exit(ExitStatus::out_not_found, "File not found.\n");
-  }
-  run_context.file_type = run_context.entry.type & type_code_mask;
+  find_out_file();
   const FileTypeRow* row = file_type_row(run_context.entry.type);
   const bool keeps_holes = row != nullptr && row->sparse_raw;
 
@@ -86,26 +52,16 @@ void cmd_out() {
     }
   }
 
-  run_context.open_mode = "w";
+  const char* mode = "w";
   if (run_context.raw != 0 || (row != nullptr && row->binary_host_form)) {
-    run_context.open_mode = "wb";
+    mode = "wb";
     if (run_context.output != nullptr) {
       fatal_exit(ExitStatus::out_stdout_binary,
                  "stdout not allowed for binary output.\n");
     }
   }
   // Opened only now, so a run refused above leaves the destination alone.
-  if (run_context.output != nullptr) {
-    refuse_stdout_image();
-  } else {
-    refuse_named_image();
-    run_context.output =
-        std::fopen(run_context.host_name, run_context.open_mode);
-    if (run_context.output == nullptr) {
-      report_file_error(run_context.host_name);
-      fatal_exit(ExitStatus::out_open_failed, "");
-    }
-  }
+  open_destination(mode);
 
   convert_file({run_context.entry.list_track, run_context.entry.list_sector},
                handler, keeps_holes && run_context.raw != 0);
@@ -143,9 +99,17 @@ void walk_data_pairs(TrackSector first_list, bool keep_holes,
 
 void convert_file(TrackSector first_list, SectorHandler handler,
                   bool keep_holes) {
+  // A hole in a random-access text file keeps its place.
+  convert_file_with_holes(first_list, handler,
+                          keep_holes ? write_zero_sector : nullptr);
+}
+
+void convert_file_with_holes(TrackSector first_list, SectorHandler handler,
+                             SectorHandler hole_handler) {
   run_context.first_call = 0;
   current_handler = handler;
-  walk_data_pairs(first_list, keep_holes, convert_pair);
+  current_hole_handler = hole_handler;
+  walk_data_pairs(first_list, hole_handler != nullptr, convert_pair);
 }
 
 }  // namespace dfy

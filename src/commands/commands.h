@@ -12,6 +12,10 @@ namespace dfy {
 // dir: volume, free count and one line per live file on standard output.
 void cmd_dir();
 
+// dir -l: the dir listing with each file's length, load address and first
+// list location.
+void cmd_dir_long();
+
 // dir -j: the catalog as one JSON object on one line of standard output.
 void cmd_dir_json();
 
@@ -26,6 +30,12 @@ void cmd_del();
 
 // out: copies a file to a host file or standard output.
 void cmd_out();
+
+// out -l: the records of a random-access text file as CSV lines.
+void cmd_out_records();
+
+// out -p: a file that holds a screen page as a PNG picture.
+void cmd_out_picture();
 
 // in: copies a host file or standard input in as a new file; with -f it
 // replaces a live file of the name.

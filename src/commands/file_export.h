@@ -24,4 +24,9 @@ void walk_data_pairs(TrackSector first_list, bool keep_holes,
 void convert_file(TrackSector first_list, SectorHandler handler,
                   bool keep_holes);
 
+// The same with a handler of its own for each hole (out -l, out -p), or
+// null when a hole ends the file; the image is not positioned for it.
+void convert_file_with_holes(TrackSector first_list, SectorHandler handler,
+                             SectorHandler hole_handler);
+
 }  // namespace dfy

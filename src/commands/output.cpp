@@ -1,12 +1,62 @@
 // Ending the run's output.
 #include "commands/output.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "image/disk_image.h"
 
 namespace dfy {
+namespace {
+
+// Whether a file is the image itself (same device and inode, whatever path
+// or link names it). The image of a format read through a decoded copy is
+// compared by the file behind that copy.
+bool is_the_image(const struct stat& file) {
+  struct stat image {};
+  if (fstat(image_file_number(run_context.image), &image) != 0) return false;
+  return file.st_dev == image.st_dev && file.st_ino == image.st_ino;
+}
+
+[[noreturn]] void refuse_image_as_destination() {
+  fatal_exit(ExitStatus::out_dest_is_image, "Destination is the disk image.\n");
+}
+
+// Opening the image itself as the destination would truncate it before a
+// byte is read: an existing destination that is the image is refused.
+void refuse_named_image() {
+  struct stat destination {};
+  if (stat(run_context.host_name, &destination) != 0) return;
+  if (is_the_image(destination)) refuse_image_as_destination();
+}
+
+// Standard output opened onto the image (`1<>disk.dsk`) would have the
+// output written over the disk: refused the same way, before a byte is
+// written.
+void refuse_stdout_image() {
+  struct stat output {};
+  if (fstat(fileno(run_context.output), &output) != 0) return;
+  if (is_the_image(output)) refuse_image_as_destination();
+}
+
+}  // namespace
+
+void open_destination(const char* mode) {
+  run_context.open_mode = mode;
+  if (run_context.output != nullptr) {
+    refuse_stdout_image();
+    return;
+  }
+  refuse_named_image();
+  run_context.output = std::fopen(run_context.host_name, mode);
+  if (run_context.output == nullptr) {
+    report_file_error(run_context.host_name);
+    fatal_exit(ExitStatus::out_open_failed, "");
+  }
+}
 
 void close_output() {
   const char* name =

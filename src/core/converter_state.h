@@ -61,4 +61,21 @@ struct IntegerListerState {
   std::array<std::uint8_t, 3> field;
 };
 
+// out -l: the record being cut from a random-access text file.
+struct RecordListerState {
+  std::uint32_t number;      // the record's number, from 0
+  std::uint16_t offset;      // bytes of the record taken so far
+  std::uint16_t field_used;  // bytes of the field being gathered
+  bool in_text;              // no 0x00 yet in this record
+  bool holds_data;           // a nonzero byte seen in this record
+  bool line_started;         // the record number has been written
+  bool seen_return;          // a carriage return ended a field
+};
+
+// out -p: the file's data gathered so far, counted in full even past the
+// bytes a screen page can use.
+struct PageGatherState {
+  std::uint32_t size;
+};
+
 }  // namespace dfy

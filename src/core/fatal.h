@@ -108,6 +108,12 @@ enum class ExitStatus : int {
   manifest_refused = 41,
   // vol: the new volume is not a number from 1 to 254 [cli/front_end]
   bad_volume = 42,
+  // out -l: record length not 1-32767 [cli/front_end], or a file of a type
+  // other than T [commands/cmd_out_records]
+  bad_record_length = 43,
+  // out -p: the file's data is neither a hi-res nor a lo-res page
+  // [commands/cmd_out_picture]
+  not_a_picture = 44,
 
   // dfy-mkdisk's own statuses; its runs end with no dfy status but those
   // its master or source images raise (26, 27, 38).

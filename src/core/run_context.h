@@ -59,6 +59,8 @@ struct RunContext {
   const char* format_word;
   // Set while a run holds something that a failure must remove.
   FailureCleanup cleanup;
+  // The record length of `out -l`, 1 to 32767.
+  std::uint16_t record_length;
 
   // Per-file converter state.
   FillState fill_state;
@@ -66,6 +68,8 @@ struct RunContext {
   ApplesoftListerState applesoft_state;
   IntegerListerState integer_state;
   TextExtractState text_state;
+  RecordListerState record_state;
+  PageGatherState page_state;
 };
 
 extern constinit RunContext run_context;

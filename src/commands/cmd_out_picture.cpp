@@ -1,0 +1,65 @@
+// out -p: a file that holds a screen page, as a PNG picture.
+#include <cstdio>
+
+#include "commands/commands.h"
+#include "commands/file_export.h"
+#include "commands/out_file.h"
+#include "commands/output.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
+#include "picture/page_data.h"
+#include "picture/png_file.h"
+#include "picture/screen_colours.h"
+#include "picture/screen_page.h"
+#include "types/file_types.h"
+
+namespace dfy {
+namespace {
+
+void paint_hires(std::uint16_t y, PictureRow row) {
+  paint_hires_row(page_data(), y, row);
+}
+
+void paint_lores(std::uint16_t y, PictureRow row) {
+  paint_lores_row(page_data(), y, row);
+}
+
+// "Not a screen picture: <n> bytes.\n" with the largest size a walk can
+// gather.
+constinit std::array<char, 64> refusal{};
+
+}  // namespace
+
+void cmd_out_picture() {
+  find_out_file();
+  const FileTypeRow* row = file_type_row(run_context.entry.type);
+  const bool binary_body = row != nullptr && has_load_address(*row);
+  const bool keeps_holes = row != nullptr && row->sparse_raw;
+  convert_file_with_holes(
+      {run_context.entry.list_track, run_context.entry.list_sector},
+      gather_page_sector, keeps_holes ? gather_page_hole : nullptr);
+
+  // The destination is opened only for a page, so a refused file leaves it
+  // alone.
+  const std::uint32_t size = page_data_size(binary_body);
+  const ScreenPage page = screen_page_of_size(size);
+  if (page == ScreenPage::none) {
+    std::snprintf(refusal.data(), refusal.size(),
+                  "Not a screen picture: %lu bytes.\n",
+                  static_cast<unsigned long>(size));
+    fatal_exit(ExitStatus::not_a_picture, refusal.data());
+  }
+  open_destination("wb");
+  const char* failure = write_png(
+      run_context.output, page == ScreenPage::hires ? paint_hires : paint_lores,
+      screen_colours);
+  if (failure != nullptr) {
+    const char* name =
+        run_context.output == stdout ? "stdout" : run_context.host_name;
+    std::fprintf(stderr, "%s: %s\n", name, failure);
+    fatal_exit(ExitStatus::out_write_failed, "");
+  }
+  close_output();
+}
+
+}  // namespace dfy

@@ -1,0 +1,16 @@
+// What every form of `out` shares besides the list walk of file_export.h:
+// finding the file, and the refusal of a record length.
+#pragma once
+
+namespace dfy {
+
+// Finds the live entry named target_name and leaves it in the run's entry,
+// its type code in file_type. Ends the run with status 6 when there is
+// none.
+void find_out_file();
+
+// out -l: ends the run with status 43, for a record length that is not a
+// number from 1 to 32767 or a file that is not of type T.
+[[noreturn]] void refuse_record_length();
+
+}  // namespace dfy
