@@ -179,6 +179,9 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run({word}).out, help.out);
     for (const char* line :
          {"\tdfy dir <dsk_image>\n", "\tdfy dir -j <dsk_image>\n",
+          "\tdfy dir -l <dsk_image>\n",
+          "\tdfy out -l <record_length> <dsk_image> <dfy_name> [<dest_file>]\n",
+          "\tdfy out -p <dsk_image> <dfy_name> [<dest_file>]\n",
           "\tdfy out [-r] ", "\tdfy in [-r] ", "\tdfy del <dsk_image>",
           "\tdfy lock <dsk_image> <dfy_name>\n",
           "\tdfy unlock <dsk_image> <dfy_name>\n",
