@@ -1,12 +1,11 @@
 // out -p: screen pages as PNG pictures, read back with libpng and compared
 // pixel by pixel; the sizes that are refused.
-#include <png.h>
-
 #include <array>
 #include <string>
 #include <vector>
 
 #include "support/dfy_test.h"
+#include "support/png_pixels.h"
 
 namespace dfy::test {
 namespace {
@@ -48,22 +47,13 @@ using Pixels = std::vector<int>;
 
 // The PNG read back by libpng as 8-bit RGB, each pixel turned into the
 // number of its colour in the table (-1 for a colour not in it).
-Pixels read_png(const Bytes& file) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
-    ADD_FAILURE() << "libpng: " << image.message;
-    return {};
-  }
-  EXPECT_EQ(image.width, unsigned{width});
-  EXPECT_EQ(image.height, unsigned{height});
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-    ADD_FAILURE() << "libpng: " << image.message;
-    return {};
-  }
+Pixels colour_numbers(const Bytes& file) {
+  const RgbPicture picture = read_png(file);
+  EXPECT_EQ(picture.error, "");
+  EXPECT_EQ(picture.width, unsigned{width});
+  EXPECT_EQ(picture.height, unsigned{height});
   Pixels pixels;
+  const std::vector<std::uint8_t>& rgb = picture.rgb;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
     const Colour c{rgb[i], rgb[i + 1], rgb[i + 2]};
     int number = -1;
@@ -167,9 +157,9 @@ TEST_F(OutPictureTest, HiresPixelsFollowTheColourRules) {
   image.add_file("RAWPIC", 0x08, c.page);  // 32 sectors, as out -r gives
   save(image);
   expect_run(run({"out", "-p", "disk.dsk", "PIC", "pic.png"}), 0, "", "");
-  expect_pixels(read_png(file("pic.png")), c.want);
+  expect_pixels(colour_numbers(file("pic.png")), c.want);
   expect_run(run({"out", "-p", "disk.dsk", "RAWPIC", "raw.png"}), 0, "", "");
-  expect_pixels(read_png(file("raw.png")), c.want);
+  expect_pixels(colour_numbers(file("raw.png")), c.want);
   // Without a destination the picture goes to standard output.
   const Bytes png = file("pic.png");
   expect_run(run({"out", "-p", "disk.dsk", "PIC"}), 0,
@@ -214,7 +204,7 @@ TEST_F(OutPictureTest, LoresBlocksShowAllSixteenColours) {
   for (const char* name : {"LORES", "FULL"}) {
     SCOPED_TRACE(name);
     expect_run(run({"out", "-p", "disk.dsk", name, "lores.png"}), 0, "", "");
-    expect_pixels(read_png(file("lores.png")), want);
+    expect_pixels(colour_numbers(file("lores.png")), want);
   }
 }
 
@@ -238,7 +228,8 @@ TEST_F(OutPictureTest, OtherSizesAreRefused) {
     const RunResult r = run({"out", "-p", "disk.dsk", "PIC", "pic.png"});
     if (c.status == 0) {
       expect_run(r, 0, "", "");
-      EXPECT_EQ(read_png(file("pic.png")).size(), std::size_t{width * height});
+      EXPECT_EQ(colour_numbers(file("pic.png")).size(),
+                std::size_t{width * height});
     } else {
       expect_run(
           r, 44, "",

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/dfy_test.h"
+#include "support/png_pixels.h"
 
 namespace dfy::test {
 namespace {
@@ -69,11 +70,19 @@ TEST_F(SampleTest, ReadmeSessionShowsWhatDfyPrints) {
   }
   EXPECT_EQ(file("beep.bin"), (Bytes{0xA9, 0x87, 0x20, 0xED, 0xFD, 0x60}));
   EXPECT_EQ(file("shapes.bin").size(), 256u);
+  // The README shows the shipped picture: the same pixels as the session's.
+  const RgbPicture made = read_png(file("picture.png"));
+  const RgbPicture shipped =
+      read_png(read_file(source_dir / "samples/picture.png"));
+  EXPECT_EQ(made.error, "");
+  EXPECT_EQ(made.width, 280u);
+  EXPECT_EQ(made.height, 192u);
+  EXPECT_EQ(made.rgb, shipped.rgb);
   // After the import and the delete, only the deleted entry's first byte
   // and nothing in the map differ from the shipped disk.
   Bytes expected = read_file(source_dir / "samples/demo.dsk");
   const Bytes now = file("demo.dsk");
-  const std::size_t notes_entry = sector_offset(17, 15) + 11 + 5 * 35;
+  const std::size_t notes_entry = sector_offset(17, 15) + 11 + 6 * 35;
   EXPECT_EQ(now[notes_entry], 0xFF);
   EXPECT_EQ(sector_of(now, 17, 0), sector_of(expected, 17, 0));
 }
