@@ -24,15 +24,16 @@ enum class ExitStatus : int {
   del_not_found = 4,
   // del: track/sector list chain loops [commands/cmd_del]
   del_corrupted_list = 5,
-  // out: no live entry of that name [commands/cmd_out]
+  // out, out -l, out -p: no live entry of that name [commands/out_file]
   out_not_found = 6,
   // out: type S, R, X, Y or unknown without -r [commands/cmd_out]
   out_raw_only_type = 7,
   // out: binary or raw output to stdout [commands/cmd_out]
   out_stdout_binary = 8,
-  // out: destination cannot be opened [commands/cmd_out]
+  // out, out -l, out -p: destination cannot be opened [commands/output]
   out_open_failed = 9,
-  // out: list chain loops or is too long [commands/cmd_out]
+  // out, out -l, out -p: list chain loops or is too long
+  // [commands/out_file]
   out_corrupted_list = 10,
   // in: type other than t or b without -r [commands/cmd_in]
   in_raw_only_type = 11,
@@ -48,9 +49,10 @@ enum class ExitStatus : int {
   in_bad_first_char = 16,
   // in, ren: name holds a comma [commands/file_names]
   in_comma_in_name = 17,
-  // dir: wrong argument count [cli/front_end]
+  // dir, dir -l: wrong argument count [cli/front_end]
   dir_usage = 18,
-  // out: wrong argument count [cli/front_end]
+  // out: wrong argument count, or more than one of -r, -l and -p
+  // [cli/front_end]
   out_usage = 19,
   // in: wrong argument count [cli/front_end]
   in_usage = 20,
@@ -70,9 +72,11 @@ enum class ExitStatus : int {
   // VTOC signature bytes differ; also for dfy-mkdisk's master or source
   // [cli/front_end]
   not_dos33_image = 27,
-  // out, dir, dir -j, check: output write or close failed; over several
-  // images it ends the run at once [commands/output; cli/image_collection];
-  // unpack: making the folder or a file in it failed [folder/cmd_unpack]
+  // out, dir, dir -j, dir -l, check: output write or close failed; over
+  // several images it ends the run at once [commands/output;
+  // cli/image_collection; commands/cmd_out_picture for a failure inside
+  // libpng]; unpack: making the folder or a file in it failed
+  // [folder/cmd_unpack]
   out_write_failed = 28,
   // in: source read error [commands/cmd_in]; pack: the manifest or a file
   // of the folder cannot be read [folder/manifest, folder/cmd_pack]
@@ -80,8 +84,8 @@ enum class ExitStatus : int {
   // a write to the image or its close failed [dos33/sector_io; cli/front_end at
   // the close]; pack: making, writing or renaming the image [folder/cmd_pack]
   image_write_failed = 30,
-  // out: the destination or standard output is the image itself
-  // [commands/cmd_out]
+  // out, out -l, out -p: the destination or standard output is the image
+  // itself [commands/output]
   out_dest_is_image = 31,
   // in b: source longer than the length field holds [commands/cmd_in]
   binary_too_large = 32,
@@ -108,8 +112,9 @@ enum class ExitStatus : int {
   manifest_refused = 41,
   // vol: the new volume is not a number from 1 to 254 [cli/front_end]
   bad_volume = 42,
-  // out -l: record length not 1-32767 [cli/front_end], or a file of a type
-  // other than T [commands/cmd_out_records]
+  // out -l: the record length is not a number from 1 to 32767 (checked by
+  // cli/front_end), or the file is not of type T (commands/cmd_out_records)
+  // [commands/out_file]
   bad_record_length = 43,
   // out -p: the file's data is neither a hi-res nor a lo-res page
   // [commands/cmd_out_picture]
