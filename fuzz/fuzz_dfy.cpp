@@ -59,7 +59,9 @@ bool is_fresh(const dfy::RunContext& rc) {
          rc.host_name == nullptr && rc.open_mode == nullptr &&
          zero(rc.target_name) && zero(rc.entry) && zero(rc.vtoc) &&
          rc.first_call == 0 && rc.raw == 0 && rc.file_type == 0 &&
-         rc.base_address == 0 && rc.sectors_allocated == 0 && rc.entry_pos == 0;
+         rc.base_address == 0 && rc.sectors_allocated == 0 &&
+         rc.entry_pos == 0 && rc.record_length == 0 && zero(rc.record_state) &&
+         zero(rc.page_state);
 }
 
 // The new name of ren: the first 40 source bytes, NUL read as 'A' since an
@@ -365,6 +367,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       prepare_pack_folder(in);
       args.insert(args.end(), {"pack", folder, packed_name(in.type)});
       break;
+    case dfy::fuzz::Op::dir_long:
+      args.insert(args.end(), {"dir", "-l", image});
+      break;
+    case dfy::fuzz::Op::out_records:
+      args.insert(args.end(), {"out", "-l", in.type, image, in.name, dest});
+      break;
+    case dfy::fuzz::Op::out_picture:
+      args.insert(args.end(), {"out", "-p", image, in.name, dest});
+      break;
   }
   const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
                       in.op == dfy::fuzz::Op::mkdisk_from;
@@ -387,9 +398,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool captured = in.op == dfy::fuzz::Op::check ||
                         in.op == dfy::fuzz::Op::check_several ||
                         in.op == dfy::fuzz::Op::dir_json_several;
-  const bool closes_stdout = in.op == dfy::fuzz::Op::dir ||
-                             in.op == dfy::fuzz::Op::dir_several ||
-                             in.op == dfy::fuzz::Op::vol;
+  const bool closes_stdout =
+      in.op == dfy::fuzz::Op::dir || in.op == dfy::fuzz::Op::dir_long ||
+      in.op == dfy::fuzz::Op::dir_several || in.op == dfy::fuzz::Op::vol;
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
@@ -397,8 +408,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   ReportSink report;
   StdoutToSink capture;
-  // dir closes standard output, whether it succeeds or fails: it gets a
-  // stream of its own, and the process's stream is put back after it.
+  // dir and dir -l close standard output, whether they succeed or fail:
+  // they get a stream of their own, and the process's stream is put back
+  // after them.
   std::FILE* const process_stdout = stdout;
   if (captured) capture.begin(report);
   if (closes_stdout) {

@@ -52,8 +52,11 @@ enum class Op : std::uint8_t {
   // "a" (the image bytes) and "b" (12,288 of them); the type argument
   // picks the new image's extension.
   pack,
+  dir_long,     // dir -l
+  out_records,  // out -l, the record length from the type argument
+  out_picture,  // out -p, to a file
 };
-inline constexpr std::uint8_t op_count = 21;
+inline constexpr std::uint8_t op_count = 24;
 
 struct Input {
   Op op = Op::dir;

@@ -43,6 +43,15 @@ TestImage files_image() {
   const dfy::TrackSector a = image.take_sector();
   image.write_list(list, {0, 0}, {a, {0, 0}, a});
   image.add_entry("RANDOM", 0x00, list, 3);
+  // A hi-res page and a lo-res page with a few lit pixels and colours.
+  Bytes hires(8184, 0);
+  for (std::size_t i = 0; i < hires.size(); i += 37)
+    hires[i] = static_cast<std::uint8_t>(i * 13);
+  image.add_file("PIC", 0x04, dfy::test::binary_content(0x2000, hires));
+  Bytes lores(1024, 0);
+  for (std::size_t i = 0; i < lores.size(); ++i)
+    lores[i] = static_cast<std::uint8_t>(i);
+  image.add_file("LORES", 0x08, lores);
   return image;
 }
 
@@ -202,6 +211,13 @@ int main(int argc, char** argv) {
       {Op::pack, "", "w",
        dfy::test::bytes_of(R"({"files": [{"name": "X", "type": "A", )"
                            R"("file": "a", "tail": "0aff"}]})")},
+      {Op::dir_long, "", "", {}},
+      {Op::out_records, "RANDOM", "128", {}},
+      {Op::out_records, "HELLO", "5", {}},
+      {Op::out_records, "LONG", "1", {}},
+      {Op::out_picture, "PIC", "", {}},
+      {Op::out_picture, "LORES", "", {}},
+      {Op::out_picture, "CODE", "", {}},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},
