@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of dfy against cat and cp of the same number of
-# bytes (unpack and pack against the loops of out and in runs they replace): time (hyperfine), system calls per sector moved (strace -c), peak
-# memory (GNU time) and heap allocations (valgrind).
+# bytes (unpack and pack against the loops of out and in runs they replace,
+# dir -l against dir, out -p against out of the same picture): time
+# (hyperfine), system calls per sector moved (strace -c), peak memory (GNU
+# time) and heap allocations (valgrind).
 #
 #   bench/run.sh [build_dir]        (default: build)
 #
@@ -103,6 +105,11 @@ LOOP
 done
 "$dfy" unpack forty.dsk forty
 forty_sectors=$("$dfy" dir forty.dsk | awk 'NF >= 3 { n += $2 } END { print n }')
+# A disk with a hi-res page of 8,184 bytes stored as a binary file: 32
+# data sectors and a list.
+"$mkdisk" picture.dsk
+seq 1 3000 | head -c 8184 >page.bin
+"$dfy" in b.2000 picture.dsk PIC page.bin
 
 # Bytes each command moves, for a host file of as many bytes to cat or cp,
 # and the sectors it reads or writes: every run reads the VTOC; dir reads
@@ -124,6 +131,10 @@ bytes[in_i]=$(wc -c <listing.int);   sectors[in_i]=$((1 + 15 + 1 + listed_i_sect
 # pack writes every file's sectors, the catalog and the VTOC.
 bytes[unpack]=0;                     sectors[unpack]=$((1 + 15 + 48 + forty_sectors))
 bytes[pack]=0;                       sectors[pack]=$((1 + 15 + forty_sectors))
+# dir -l reads each file's list and data sector too; out -p the page's
+# list and 32 data sectors.
+bytes[dir_long]=${bytes[dir]};       sectors[dir_long]=$((16 + 2 * 105))
+bytes[out_pic]=8184;                 sectors[out_pic]=$((1 + 1 + 1 + 32))
 for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done
 
 declare -A cmd prep base base_prep
@@ -149,13 +160,17 @@ cmd[unpack]="$dfy unpack forty.dsk unpacked";  prep[unpack]="rm -rf unpacked"
 base[unpack]="bash unpack_loop.sh";            base_prep[unpack]="rm -rf loop_out"
 cmd[pack]="$dfy pack forty packed.dsk";        prep[pack]="rm -f packed.dsk"
 base[pack]="bash pack_loop.sh";                base_prep[pack]="rm -f loop.dsk"
+cmd[dir_long]="$dfy dir -l catalog.dsk";      prep[dir_long]=true
+base[dir_long]="$dfy dir catalog.dsk";         base_prep[dir_long]=true
+cmd[out_pic]="$dfy out -p picture.dsk PIC page.png"; prep[out_pic]=true
+base[out_pic]="$dfy out picture.dsk PIC page.out";   base_prep[out_pic]=true
 
 # System calls of a run that does nothing but start and print its usage.
 strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
-order=(dir out out_raw in del dir_woz out_woz in_a in_i unpack pack)
-printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "cat/cp ms" ratio \
+order=(dir out out_raw in del dir_woz out_woz in_a in_i unpack pack dir_long out_pic)
+printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "base ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do
   hyperfine -N --warmup 5 --runs 40 --style none --export-csv "t.$k.csv" \
@@ -182,7 +197,10 @@ for k in "${order[@]}"; do
     "$ratio" "$calls" "$per_sector" "$peak" "$allocs"
 done
 echo
-echo "ratio: mean time of dfy over cat or cp of the same number of bytes."
+echo "ratio: mean time of dfy over cat or cp of the same number of bytes;"
+echo "for unpack and pack over their loops of out and in runs, for dir_long"
+echo "over dfy dir of the same disk, for out_pic (out -p of a hi-res page)"
+echo "over dfy out of the same file."
 echo "syscalls: all system calls of the run; per sector: those beyond the"
 echo "$start_calls of start-up, per 256-byte sector read or written."
 echo "allocs: heap allocations (valgrind); all are the C library's streams."
