@@ -271,6 +271,17 @@ TEST_F(OutPictureTest, OtherSizesAreRefused) {
   expect_run(run({"out", "-p", "disk.dsk", "PIC", "disk.dsk"}), 31, "",
              "Destination is the disk image.\n");
   EXPECT_EQ(file("disk.dsk"), image.bytes);
+  // Nor, through standard output opened onto it, are a picture or records.
+  image.add_file("TEXT", 0x00, dos_text("A\n"));
+  save(image);
+  RunOptions onto;
+  onto.stdout_in_place = true;
+  onto.stdout_path = path("disk.dsk").string();
+  expect_run(run({"out", "-p", "disk.dsk", "PIC"}, onto), 31, "",
+             "Destination is the disk image.\n");
+  expect_run(run({"out", "-l", "8", "disk.dsk", "TEXT"}, onto), 31, "",
+             "Destination is the disk image.\n");
+  EXPECT_EQ(file("disk.dsk"), image.bytes);
 }
 
 TEST_F(OutPictureTest, WriteFailureIsNotReportedAsSuccess) {
