@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
