@@ -179,8 +179,8 @@ TEST_F(DirLongTest, LoopingListEndsTheTextNotTheListing) {
 }
 
 // The catalog walk's failures end dir -l as they end dir, after the same
-// output; dir -l with the wrong count is dir's usage status, and -l as the
-// only argument is the name of an image, as for -j.
+// output; dir -l with a name like an option is dir's usage status, and -l
+// as the only argument is the name of an image, as for -j.
 TEST_F(DirLongTest, FailuresAndArgumentsAreThoseOfDir) {
   TestImage image;
   image.add_file("HELLO", 0x02, {0x05, 0x00});
@@ -193,7 +193,7 @@ TEST_F(DirLongTest, FailuresAndArgumentsAreThoseOfDir) {
   EXPECT_EQ(long_dir.err, dir.err);
   EXPECT_EQ(long_dir.out.substr(0, 38), dir.out.substr(0, 38));
   const RunResult usage = run({"dir"});
-  expect_run(run({"dir", "-l", "disk.dsk", "extra"}), 18, "", usage.err);
+  expect_run(run({"dir", "-l", "disk.dsk", "-x"}), 18, "", usage.err);
   expect_run(run({"dir", "-l"}), 26, "", "-l: No such file or directory\n");
   RunOptions full_stdout;
   full_stdout.stdout_path = "/dev/full";
@@ -201,6 +201,22 @@ TEST_F(DirLongTest, FailuresAndArgumentsAreThoseOfDir) {
   save(image);
   expect_run(run({"dir", "-l", "disk.dsk"}, full_stdout), 28, "",
              "stdout: No space left on device\n");
+}
+
+// Over several images dir -l lists each as dir does: a name line before
+// each listing, a failed image's message after what it printed.
+TEST_F(DirLongTest, SeveralImagesAreListedInTurn) {
+  TestImage image;
+  image.add_file("HELLO", 0x02, {0x05, 0x00});
+  save(image, "one.dsk");
+  TestImage other(7);
+  other.add_file("CODE", 0x84, binary_content(0x300, {0x60}));
+  save(other, "two.dsk");
+  const std::string one = run({"dir", "-l", "one.dsk"}).out;
+  const std::string two = run({"dir", "-l", "two.dsk"}).out;
+  expect_run(run({"dir", "-l", "one.dsk", "missing.dsk", "two.dsk"}), 26,
+             "one.dsk:\n" + one + "missing.dsk:\ntwo.dsk:\n" + two,
+             "missing.dsk: No such file or directory\n");
 }
 
 }  // namespace
