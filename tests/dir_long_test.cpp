@@ -31,7 +31,7 @@ std::string header(const TestImage& image) {
          std::to_string(const_cast<TestImage&>(image).free_count()) + "\n\n";
 }
 
-// The line of the task's own example, byte for byte.
+// A locked binary file's line, byte for byte.
 TEST_F(DirLongTest, LockedBinaryLineShowsLengthAddressAndList) {
   TestImage image;
   std::vector<TrackSector> data;
