@@ -33,7 +33,7 @@ enum class ExitStatus : int {
   // out, out -l, out -p: destination cannot be opened [commands/output]
   out_open_failed = 9,
   // out, out -l, out -p: list chain loops or is too long
-  // [commands/out_file]
+  // [commands/cmd_out]
   out_corrupted_list = 10,
   // in: type other than t or b without -r [commands/cmd_in]
   in_raw_only_type = 11,
