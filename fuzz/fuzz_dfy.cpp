@@ -21,7 +21,6 @@
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "fuzz_input.h"
-#include "image/disk_image.h"
 #include "image/image_writer.h"
 
 namespace {
@@ -160,10 +159,19 @@ struct StdoutToSink {
 // the first 16 and one line for the rest; each sector has one line per
 // claim after its first and at most two more (cannot be read, and marked
 // free or not used). The sectors of an image in any other format than DOS
-// order do not lie as they are in the file, so every one counts.
+// order do not lie as they are in the file, so every one counts. (In
+// ProDOS order a sector image's sectors only move within their tracks, so
+// the count of those not all zero is the same.) The run has closed the
+// image and forgotten its format by now: a file that starts with a
+// container's signature or is longer than a disk counts every sector.
 std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   std::uint64_t k = 0;
-  const bool dos_order = dfy::image_format() == dfy::ImageFormat::dos_order;
+  const auto starts_with = [&](const char* magic) {
+    return image.size() >= 4 && std::memcmp(image.data(), magic, 4) == 0;
+  };
+  const bool dos_order = image.size() <= dfy::image_size &&
+                         !starts_with("2IMG") && !starts_with("WOZ1") &&
+                         !starts_with("WOZ2");
   for (std::size_t i = 0; i < dfy::walk_limit; ++i) {
     if (!dos_order) {
       ++k;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "image/crc32.h"
 #include "support/test_image.h"
 
 using dfy::fuzz::Op;
@@ -104,7 +103,7 @@ Bytes small_woz(const TestImage& image, const std::filesystem::path& scratch,
   for (int i = 0; i < 4; ++i)
     out[trks - 4 + i] = static_cast<std::uint8_t>(trks_size >> (8 * i));
   const std::uint32_t crc =
-      dfy::crc32(std::span<const std::uint8_t>(out).subspan(12));
+      dfy::test::crc32(std::span<const std::uint8_t>(out).subspan(12));
   for (int i = 0; i < 4; ++i)
     out[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   return out;

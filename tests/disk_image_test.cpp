@@ -1,11 +1,13 @@
-// The DOS-order stream over each image format, in this process: what it
-// reads, where ftell says it is, and the file behind it.
+// The open image over each image format, in this process: what its stream
+// view and sector access read, where ftell says it is, and the file behind
+// it.
 #include "image/disk_image.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -37,10 +39,11 @@ TEST(DiskImageTest, EveryFormatReadsAsItsDosOrderBytes) {
     ASSERT_NE(file, nullptr);
     std::FILE* stream = file;
     ASSERT_EQ(open_image_format(stream, path.c_str(), false),
-              format == ImageFormat::dos_order ? ImageOpening::dos_order
-                                               : ImageOpening::translated);
+              ImageOpening::opened);
     EXPECT_EQ(image_format(), format);
-    EXPECT_EQ(stream == file, format == ImageFormat::dos_order);
+    // Every format, DOS order included, is read through the stream view,
+    // which owns the file.
+    EXPECT_NE(stream, file);
     struct stat by_name {};
     struct stat by_number {};
     ASSERT_EQ(stat(path.c_str(), &by_name), 0);
@@ -58,10 +61,18 @@ TEST(DiskImageTest, EveryFormatReadsAsItsDosOrderBytes) {
     EXPECT_EQ(std::fgetc(stream), image.bytes[4661]);
     EXPECT_EQ(std::ftell(stream), 4662);
     for (std::uint16_t t = 0; t < 35; ++t) {
-      for (std::uint16_t s = 0; s < 16; ++s)
+      for (std::uint16_t s = 0; s < 16; ++s) {
         EXPECT_TRUE(sector_readable(t, s));
+        // Sector access sees the same bytes, served from memory.
+        const ConstSectorSpan bytes = image_sector(t, s);
+        EXPECT_TRUE(
+            std::equal(bytes.begin(), bytes.end(), image.sector(t, s).begin()))
+            << t << "/" << s;
+      }
     }
     EXPECT_EQ(std::fclose(stream), 0);
+    // Closing forgets the image.
+    EXPECT_EQ(image_format(), ImageFormat::dos_order);
   }
   std::filesystem::remove_all(dir);
 }

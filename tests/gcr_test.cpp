@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "image/crc32.h"
 #include "image/gcr.h"
+#include "support/test_image.h"
 
 namespace dfy {
 namespace {
@@ -201,7 +201,10 @@ TEST(GcrTest, InterleaveTablesAreInverses) {
   EXPECT_EQ(logical_of_physical[15], 15);
 }
 
+// The CRC the test support checks WOZ files with (zlib's, as the program
+// itself uses) is the standard CRC-32.
 TEST(Crc32Test, MatchesTheStandardCheckValue) {
+  using test::crc32;
   const std::string text = "123456789";
   const std::span<const std::uint8_t> bytes(
       reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

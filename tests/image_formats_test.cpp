@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "image/crc32.h"
 #include "support/dfy_test.h"
 
 namespace dfy::test {

@@ -5,7 +5,6 @@
 #include <random>
 #include <string>
 
-#include "image/crc32.h"
 #include "image/gcr.h"
 #include "image/image_writer.h"
 #include "image/nibble_track.h"

@@ -44,8 +44,7 @@ bool fill_sector(ImportMode mode) {
       write_image_byte(static_cast<std::uint8_t>(run_context.base_address));
       write_image_byte(
           static_cast<std::uint8_t>(run_context.base_address >> 8));
-      state.length_field_pos =
-          static_cast<std::uint32_t>(std::ftell(run_context.image));
+      state.length_field_pos = image_position();
       // Place-holder until the length is known.
       write_image_byte(0xFF);
       write_image_byte(0xFF);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -53,6 +54,37 @@ constexpr void put_u16le(std::span<std::uint8_t, 2> field,
                          std::uint16_t value) {
   field[0] = static_cast<std::uint8_t>(value & 0xFF);
   field[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+constexpr std::uint32_t get_u32le(std::span<const std::uint8_t, 4> field) {
+  return static_cast<std::uint32_t>(field[0]) |
+         (static_cast<std::uint32_t>(field[1]) << 8) |
+         (static_cast<std::uint32_t>(field[2]) << 16) |
+         (static_cast<std::uint32_t>(field[3]) << 24);
+}
+constexpr void put_u32le(std::span<std::uint8_t, 4> field,
+                         std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i)
+    field[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+}
+
+// The same, for a field at a byte offset of a longer structure (a file
+// header, a chunk); the field must lie inside `bytes`.
+constexpr std::uint16_t get_u16le(std::span<const std::uint8_t> bytes,
+                                  std::size_t at) {
+  return get_u16le(bytes.subspan(at).first<2>());
+}
+constexpr std::uint32_t get_u32le(std::span<const std::uint8_t> bytes,
+                                  std::size_t at) {
+  return get_u32le(bytes.subspan(at).first<4>());
+}
+constexpr void put_u16le(std::span<std::uint8_t> bytes, std::size_t at,
+                         std::uint16_t value) {
+  put_u16le(bytes.subspan(at).first<2>(), value);
+}
+constexpr void put_u32le(std::span<std::uint8_t> bytes, std::size_t at,
+                         std::uint32_t value) {
+  put_u32le(bytes.subspan(at).first<4>(), value);
 }
 
 // A disk structure made only of byte members, viewed as the 256 bytes of

@@ -66,11 +66,12 @@ enum class ExitStatus : int {
   del_usage = 24,
   // missing or unknown command word [cli/front_end]
   no_command = 25,
-  // image cannot be opened or positioned; dfy-mkdisk: the master of
-  // --boot or the source of --from cannot be [cli/front_end]
+  // image cannot be opened, positioned or read; dfy-mkdisk: the master of
+  // --boot or the source of --from cannot be [cli/front_end;
+  // dos33/sector_io when it is read]
   image_open_failed = 26,
   // VTOC signature bytes differ; also for dfy-mkdisk's master or source
-  // [cli/front_end]
+  // [cli/front_end]; a file no format reads [dos33/sector_io]
   not_dos33_image = 27,
   // out, dir, dir -j, dir -l, check: output write or close failed; over
   // several images it ends the run at once [commands/output;
@@ -82,7 +83,8 @@ enum class ExitStatus : int {
   // of the folder cannot be read [folder/manifest, folder/cmd_pack]
   in_read_failed = 29,
   // a write to the image or its close failed [dos33/sector_io; cli/front_end at
-  // the close]; pack: making, writing or renaming the image [folder/cmd_pack]
+  // the close, which stores the image's last bytes]; pack: making, writing
+  // or renaming the image [folder/cmd_pack]
   image_write_failed = 30,
   // out, out -l, out -p: the destination or standard output is the image
   // itself [commands/output]

@@ -1,10 +1,9 @@
-// Sector addressing and transfer on the image stream. There is no sector
-// cache: every operation seeks first, so reads and writes on an image opened
-// for update are always separated by a positioning call.
+// Sector addressing and transfer on the open image. Reads come from the
+// image's copy in memory; every write is committed before the next
+// positioning, one write per changed sector.
 #include "dos33/sector_io.h"
 
-#include <stdio_ext.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -33,51 +32,48 @@ int seek_sector(std::uint16_t track, std::uint16_t sector) {
     fatal_exit(ExitStatus::seek_out_of_range, "seek on .dsk out of range.\n");
   }
   if (!sector_readable(track, sector)) unreadable_sector(track, sector);
-  const std::uint32_t offset =
-      (std::uint32_t{track} * sectors_per_track + sector) * sector_size;
-  return std::fseek(run_context.image, static_cast<long>(offset), SEEK_SET);
+  seek_image((std::uint32_t{track} * sectors_per_track + sector) * sector_size);
+  return 0;
 }
 
 void read_sector(std::uint16_t track, std::uint16_t sector, SectorSpan buffer) {
   seek_sector(track, sector);
-  for (std::uint8_t& byte : buffer)
-    byte = read_image_byte();
+  const ConstSectorSpan bytes = image_sector(track, sector);
+  std::copy(bytes.begin(), bytes.end(), buffer.begin());
+  // As a read of the sector's bytes one by one leaves it.
+  image_seek(image_tell() + sector_size);
 }
 
 void write_sector(std::uint16_t track, std::uint16_t sector,
                   ConstSectorSpan buffer) {
   seek_sector(track, sector);
   for (std::uint8_t byte : buffer)
-    write_image_byte(byte);
+    image_put(byte);
   commit_image_writes();
 }
 
 void commit_image_writes() {
-  // The update stream's buffer holds one sector, so a sector costs one
-  // write here and the seek before the next transfer has nothing to send.
-  if (std::fflush(run_context.image) != 0 ||
-      std::ferror(run_context.image) != 0) {
-    // A stream may keep the bytes whose write failed and send them again
-    // when it is closed: they are dropped, so nothing reaches the image
-    // after the failure.
-    __fpurge(run_context.image);
+  if (!image_store()) {
     report_file_error(run_context.image_name);
     fatal_exit(ExitStatus::image_write_failed, "");
   }
 }
 
-// A run has one thread, so the streams need no locking per byte.
 std::uint8_t read_image_byte() {
-  // EOF's low byte is 0xFF, so a short image reads as 0xFF past its end.
-  return static_cast<std::uint8_t>(getc_unlocked(run_context.image));
+  return image_get();
 }
 
 void write_image_byte(std::uint8_t value) {
-  putc_unlocked(value, run_context.image);
+  image_put(value);
 }
 
 void seek_image(std::uint32_t offset) {
-  std::fseek(run_context.image, static_cast<long>(offset), SEEK_SET);
+  commit_image_writes();
+  image_seek(offset);
+}
+
+std::uint32_t image_position() {
+  return image_tell();
 }
 
 }  // namespace dfy

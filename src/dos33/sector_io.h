@@ -1,5 +1,7 @@
-// Sector access on the image stream held in the run context: positioning,
-// whole-sector transfers and the single-byte read used by the converters.
+// Sector access on the image held in the run context: positioning, whole-sector
+// transfers and the single bytes the converters and the entry updates read and
+// write. Everything goes through the open image (image/disk_image.h), which
+// serves sectors from memory and writes each stored sector through to the file.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +10,8 @@
 
 namespace dfy {
 
-// Positions the image at the first byte of (track, sector) and returns the
-// platform seek's result, zero on success. A track above 34 or a sector
+// Positions the image at the first byte of (track, sector) and returns
+// zero. A track above 34 or a sector
 // above 15 ends the run with status 1 before anything moves; a sector of a
 // nibble image that cannot be read ends it with status 38.
 int seek_sector(std::uint16_t track, std::uint16_t sector);
@@ -22,9 +24,9 @@ void read_sector(std::uint16_t track, std::uint16_t sector, SectorSpan buffer);
 void write_sector(std::uint16_t track, std::uint16_t sector,
                   ConstSectorSpan buffer);
 
-// Sends the bytes written since the last positioning on to the image file
-// and checks the stream. A failed write ends the run at once with status
-// 30 and the report for the image, so nothing after it reaches the disk.
+// Sends the bytes written since the last store through to the image file,
+// each changed sector in one write. A failed write ends the run at once with
+// status 30 and the report for the image, so nothing after it reaches the disk.
 // Every write to the image is committed before the next one is started.
 void commit_image_writes();
 
@@ -36,7 +38,11 @@ std::uint8_t read_image_byte();
 void write_image_byte(std::uint8_t value);
 
 // Positions the image at an absolute byte offset (a catalog entry, a
-// binary file's length field).
+// binary file's length field) in DOS logical order. Bytes written and not
+// yet committed are committed first.
 void seek_image(std::uint32_t offset);
+
+// The image's position, as seek_image takes it.
+std::uint32_t image_position();
 
 }  // namespace dfy

@@ -11,7 +11,7 @@ namespace dfy {
 // From here on every sector access of the run goes to a copy of the disk
 // in memory, which starts as zeros; the image itself is not touched. A run
 // that ends while the sectors are staged (Disk Full, a source read error)
-// leaves the image exactly as it was: the image is closed with the copy.
+// leaves the image exactly as it was: closing the image drops the copy.
 void begin_staging();
 
 // Ends staging and writes each of the sectors, in the order given, from

@@ -1,37 +1,47 @@
-// The image formats behind the sector access functions. A DOS-order image
-// is used as it is; every other format is shown to the rest of the program
-// as a stream of the disk's 143,360 bytes in DOS logical order, kept in a
-// copy made when the image is opened. Each write to that stream is stored
-// in the file at once, in the file's own format.
+// The open image: the one interface through which sector access reads and
+// writes sectors, whatever the file's format. The file is read once when
+// it is opened and its sectors are served from memory; every changed
+// sector is written through to the file, in the file's own format, when
+// sector access stores its bytes. Opening an image resets every bit of
+// image state, and closing it (also from fatal_exit) leaves none behind.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "core/disk_geometry.h"
 #include "image/image_format.h"
 
 namespace dfy {
 
 enum class ImageOpening : std::uint8_t {
-  dos_order,   // `image` is left as it is
-  translated,  // `image` now reads and writes through the file's format
-  refused,     // a 2IMG or WOZ that holds no usable DOS 3.3 disk
+  opened,   // `image` is now the image's stream view
+  refused,  // the file is no disk dfy reads: image_refusal() says why
+  failed,   // the file could not be read into memory (errno tells why)
 };
 
-// Finds the format of the image just opened as `image` ("rb" or, when
-// `for_update`, "rb+") from its first bytes, its size and its name, in
-// this order: WOZ, 2IMG, NIB by its size, ProDOS order by a name ending
-// in ".po" (either case), else DOS order. For a translated format,
-// `image` is replaced by the stream in DOS order, which owns the file.
+// Reads the image just opened as `image` ("rb" or, when `for_update`,
+// "rb+") and finds its format: the first row of format_table that claims
+// the file. A name ending in .d13 is refused as a 13-sector disk. When
+// opened, `image` is replaced by a stream that owns the file: closing it
+// stores any bytes not yet stored, closes the file and forgets the image.
+// The stream reads the disk's bytes in DOS logical order (for tests and
+// tools); writes go through sector access only.
 ImageOpening open_image_format(std::FILE*& image, const char* name,
                                bool for_update);
 
-// The format found by the last open_image_format.
+// The line that refused the last image, ending in a newline.
+const char* image_refusal();
+
+// The format of the open image (DOS order when none is open).
 ImageFormat image_format();
 
+// The image file's size in bytes (for a file that is not a regular file,
+// the bytes read from it).
+std::uint64_t image_file_size();
+
 // The descriptor of the image file itself, for comparing it with other
-// files: fileno of the stream in DOS order, of the file behind the stream
-// otherwise.
+// files: the file behind the stream view.
 int image_file_number(std::FILE* image);
 
 // Whether the sector can be read: always for sector images; for nibble
@@ -39,8 +49,40 @@ int image_file_number(std::FILE* image);
 // checksum held.
 bool sector_readable(std::uint16_t track, std::uint16_t sector);
 
-// Drops every later write to a translated image, for a run that ends on a
-// sector it cannot read.
+// Drops every later write, for a run that ends on a sector it cannot read.
 void stop_image_writes();
+
+// The sector's 256 bytes in memory; the sector must be readable.
+ConstSectorSpan image_sector(std::uint16_t track, std::uint16_t sector);
+
+// The byte cursor of sector access, at a DOS-order offset of the disk
+// (track * 4096 + sector * 256 + byte). Reads past the disk's end give
+// 0xFF. A write changes the byte in memory at once; image_store sends the
+// bytes written since the last store through to the file, each sector in
+// one write, and returns false (errno set) when a write fails, after
+// which nothing more reaches the file.
+void image_seek(std::uint32_t offset);
+std::uint32_t image_tell();
+std::uint8_t image_get();
+void image_put(std::uint8_t value);
+bool image_store();
+
+// Staging: from begin_image_staging on, the cursor and image_sector work
+// on a copy of the disk in memory that starts as zeros, and stores send
+// nothing to the file, until end_image_staging. The copy's sectors stay
+// readable with staged_sector after the end. Opening or closing the image
+// ends staging too.
+void begin_image_staging();
+void end_image_staging();
+ConstSectorSpan staged_sector(std::uint16_t track, std::uint16_t sector);
+
+// Sector order of a plain sector image: whether the open image is a
+// 143,360-byte DOS- or ProDOS-order file, whose order the disk's own
+// structure may decide; a sector as it reads in either of those two
+// orders; and the order to use from now on, for reading and writing.
+bool sector_order_open_to_choice();
+ConstSectorSpan sector_in_order(ImageFormat order, std::uint16_t track,
+                                std::uint16_t sector);
+void use_sector_order(ImageFormat order);
 
 }  // namespace dfy

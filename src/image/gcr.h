@@ -14,6 +14,10 @@ namespace dfy {
 
 inline constexpr std::array<std::uint8_t, 3> address_prologue{0xD5, 0xAA, 0x96};
 inline constexpr std::array<std::uint8_t, 3> data_prologue{0xD5, 0xAA, 0xAD};
+// The address prologue of a 13-sector disk (DOS 3.2 and older), which
+// this program does not read.
+inline constexpr std::array<std::uint8_t, 3> address_prologue_13{0xD5, 0xAA,
+                                                                 0xB5};
 inline constexpr std::array<std::uint8_t, 2> field_epilogue{0xDE, 0xAA};
 
 // Nibbles of an address field after its prologue: volume, track, sector

@@ -1,5 +1,6 @@
 // Writes a whole disk, given as its 143,360 bytes in DOS logical order, as
-// a file of any of the image formats.
+// a file of any of the image formats (each format's encode, through the
+// format table).
 #pragma once
 
 #include <cstddef>
@@ -11,10 +12,6 @@
 #include "image/image_format.h"
 
 namespace dfy {
-
-inline constexpr std::uint32_t nib_image_size = 232960;
-
-using DiskData = std::span<const std::uint8_t, image_size>;
 
 // The file's bytes for `disk` in `format`. `volume` goes into every
 // address field of the nibble formats and into the 2IMG header. The

@@ -44,6 +44,7 @@ constinit NibbleCoding coding_in_use = NibbleCoding::bytes;
 constinit std::span<const std::uint8_t> file_in_use{};
 constinit std::uint8_t* disk_in_use = nullptr;
 constinit std::array<bool, track_count> track_decoded{};
+constinit std::array<TrackFields, track_count> track_fields{};
 
 // One scan: the nibbles read, and for each the position right after it.
 std::array<std::uint8_t, max_scan_nibbles> scan_nibbles;
@@ -147,16 +148,24 @@ void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
   const std::size_t count = scan_track(file, track_places[track]);
   constexpr std::size_t address_length =
       address_prologue.size() + address_field_nibbles + 2;
+  TrackFields& fields = track_fields[track];
   for (std::size_t i = 0; i + address_length <= count; ++i) {
-    if (!prologue_at(i, count, address_prologue)) continue;
+    const bool old_prologue = prologue_at(i, count, address_prologue_13);
+    if (!old_prologue && !prologue_at(i, count, address_prologue)) continue;
     const std::size_t field = i + address_prologue.size();
     AddressField address{};
     if (!decode_address_field(
             std::span<const std::uint8_t, address_field_nibbles>(
                 &scan_nibbles[field], address_field_nibbles),
-            address)) {
+            address) ||
+        address.track != track) {
       continue;
     }
+    if (old_prologue) {
+      ++fields.thirteen_sector;
+      continue;
+    }
+    ++fields.sixteen_sector;
     const std::size_t epilogue = field + address_field_nibbles;
     if (scan_nibbles[epilogue] != address_epilogue_first ||
         scan_nibbles[epilogue + 1] != address_epilogue_second ||
@@ -190,7 +199,28 @@ void open_nibble_disk(std::span<const std::uint8_t> file, NibbleCoding coding,
   disk_in_use = disk.data();
   places = {};
   track_decoded = {};
+  track_fields = {};
   std::fill(disk.begin(), disk.end(), 0);
+}
+
+void close_nibble_disk() {
+  coding_in_use = NibbleCoding::bytes;
+  track_places = {};
+  file_in_use = {};
+  disk_in_use = nullptr;
+  places = {};
+  track_decoded = {};
+  track_fields = {};
+}
+
+TrackFields nibble_track_fields(std::uint16_t track) {
+  decode_nibble_track(track);
+  return track_fields[track];
+}
+
+bool holds_13_sector_disk() {
+  const TrackFields fields = nibble_track_fields(vtoc_track);
+  return fields.thirteen_sector > 0 && fields.sixteen_sector == 0;
 }
 
 void decode_nibble_track(std::uint16_t track) {
@@ -209,24 +239,40 @@ bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector) {
   return places[std::size_t{track} * sectors_per_track + sector].readable;
 }
 
+FileRange nibble_track_bytes(std::uint16_t track) {
+  const NibbleTrack& where = track_places[track];
+  return {where.offset, coding_in_use == NibbleCoding::bytes
+                            ? where.length
+                            : (where.length + 7) / 8};
+}
+
 FileRange encode_nibble_sector(std::span<std::uint8_t> file,
                                std::uint16_t track, std::uint16_t sector,
-                               ConstSectorSpan data) {
+                               ConstSectorSpan data, FileRange* changed) {
   std::array<std::uint8_t, data_field_nibbles> nibbles{};
   encode_data_field(data, nibbles);
   const NibbleTrack& where = track_places[track];
   std::uint32_t position =
       places[std::size_t{track} * sectors_per_track + sector].data_start;
+  const std::uint32_t first = position;
   if (coding_in_use == NibbleCoding::bytes) {
     for (const std::uint8_t nibble : nibbles) {
       file[where.offset + position] = nibble;
       position = (position + 1) % where.length;
     }
-    return {where.offset, where.length};
+    const FileRange track_range{where.offset, where.length};
+    if (changed != nullptr) {
+      *changed = first + nibbles.size() <= where.length
+                     ? FileRange{where.offset + first,
+                                 static_cast<std::uint32_t>(nibbles.size())}
+                     : track_range;
+    }
+    return track_range;
   }
   // Each old nibble's bits, with the zero bits the controller skipped
   // before it, take the new nibble: the zero bits stay, and its eight bits
   // end where the old nibble ended.
+  bool wrapped = false;
   for (const std::uint8_t nibble : nibbles) {
     const std::uint32_t start = position;
     std::uint32_t length = 0;
@@ -243,8 +289,18 @@ FileRange encode_nibble_sector(std::span<std::uint8_t> file,
       set_bit(file, where, at, from_end < 8 && ((nibble >> from_end) & 1) != 0);
       at = (at + 1) % where.length;
     }
+    wrapped = wrapped || position <= start;
   }
-  return {where.offset, (where.length + 7) / 8};
+  const FileRange track_range{where.offset, (where.length + 7) / 8};
+  if (changed != nullptr) {
+    // The bits from the field's first to the last one written.
+    const std::uint32_t end = position == 0 ? where.length : position;
+    *changed =
+        !wrapped && end > first
+            ? FileRange{where.offset + first / 8, (end - 1) / 8 - first / 8 + 1}
+            : track_range;
+  }
+  return track_range;
 }
 
 }  // namespace dfy

@@ -46,18 +46,40 @@ void decode_nibble_track(std::uint16_t track);
 // decoded first).
 bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector);
 
-// The bytes of the file that a sector write changed.
+// The address fields a decoded track holds: DOS 3.3's (prologue D5 AA 96)
+// and those of a 13-sector disk (D5 AA B5), checksums held and naming
+// the track.
+struct TrackFields {
+  std::uint16_t sixteen_sector;
+  std::uint16_t thirteen_sector;
+};
+TrackFields nibble_track_fields(std::uint16_t track);
+
+// Whether the disk is a 13-sector one: its VTOC track holds address fields
+// of a 13-sector disk and none of DOS 3.3's.
+bool holds_13_sector_disk();
+
+// Forgets the nibble file: no track is decoded and no sector readable.
+void close_nibble_disk();
+
+// A span of bytes of the file.
 struct FileRange {
   std::uint32_t offset;
   std::uint32_t length;
 };
 
+// The bytes of the file that hold the track's nibbles or bits.
+FileRange nibble_track_bytes(std::uint16_t track);
+
 // Re-encodes a readable sector's data field in `file` (the opened file or
 // a copy of it) with new contents:
 // the same nibbles (bytes coding) or the same bits (bits coding), so the
-// track keeps its length. Returns the track's bytes, to be written out.
+// track keeps its length. Returns the track's bytes; `changed`, when
+// given, gets the bytes the data field lies in (the whole track when the
+// field runs past the track's end to its start), to be written out.
 FileRange encode_nibble_sector(std::span<std::uint8_t> file,
                                std::uint16_t track, std::uint16_t sector,
-                               ConstSectorSpan data);
+                               ConstSectorSpan data,
+                               FileRange* changed = nullptr);
 
 }  // namespace dfy

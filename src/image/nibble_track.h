@@ -12,10 +12,6 @@
 
 namespace dfy {
 
-// A track of a NIB image: this many nibbles, however long the track's
-// own layout is (the rest is sync nibbles).
-inline constexpr std::size_t nib_track_size = 6656;
-
 // The sync nibble of the gaps. On a real disk (and in a WOZ bit stream)
 // each one is followed by two zero bits, which lets the controller fall
 // into step with the nibbles that follow.
@@ -33,7 +29,6 @@ inline constexpr std::size_t sector_nibbles =
     3 + 8 + 3 + gap_after_address + 3 + 343 + 3 + gap_after_data;
 inline constexpr std::size_t track_nibbles =
     track_gap_before_first + sectors_per_track * sector_nibbles;
-static_assert(track_nibbles <= nib_track_size);
 
 // A track's 16 sectors in DOS logical order.
 using TrackData =

@@ -9,11 +9,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <zlib.h>
+
 #include "dos33/blank_disk.h"
-#include "image/crc32.h"
 #include "image/gcr.h"
 #include "image/image_writer.h"
-#include "image/prodos_order.h"
+#include "image/sector_image.h"
 
 namespace dfy::test {
 namespace {
@@ -205,7 +206,7 @@ Bytes from_prodos_order(const Bytes& data) {
   Bytes disk(image_size);
   for (std::uint16_t t = 0; t < track_count; ++t) {
     for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
-      const auto from = data.begin() + prodos_order_offset(t, s);
+      const auto from = data.begin() + sector_place(prodos_order_skew, t, s);
       std::copy(
           from, from + sector_size,
           disk.begin() + static_cast<std::ptrdiff_t>(sector_offset(t, s)));
@@ -488,6 +489,11 @@ void flip_bit(Bytes& file, ImageFormat format, std::size_t position, int bit) {
       crc32(std::span<const std::uint8_t>(file).subspan(12));
   for (std::size_t i = 0; i < 4; ++i)
     file[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+}
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  return static_cast<std::uint32_t>(
+      ::crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
 Bytes dos_text(std::string_view host_text) {

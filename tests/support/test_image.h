@@ -111,6 +111,9 @@ std::size_t data_field_position(const Bytes& file, ImageFormat format,
 void flip_bit(Bytes& file, ImageFormat format, std::size_t position,
               int bit = 0);
 
+// The CRC-32 of WOZ files (zlib's), continuing `crc` (0 to start).
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+
 // DOS text: bit 7 set on every character, '\n' stored as 0x8D.
 Bytes dos_text(std::string_view host_text);
 // A binary file's content: load address and length header, then the data.

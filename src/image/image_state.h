@@ -1,0 +1,70 @@
+// What the format files share while an image is open: the file's bytes,
+// read once when it was opened, the decoded disk of a nibble image, and
+// the checked write that stores changed bytes in the file. Only the files
+// of src/image include this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "core/disk_geometry.h"
+#include "image/image_format.h"
+
+namespace dfy {
+
+// Largest file held (8 MiB; a WOZ file of a 5.25-inch disk is usually
+// under 300 KiB).
+inline constexpr std::size_t max_file_size = std::size_t{1} << 23;
+
+// The refusal of a 13-sector disk, by its name (.d13) or its tracks.
+inline constexpr const char* thirteen_sector_line =
+    "13-sector disk (DOS 3.2 or older): dfy reads 16-sector DOS 3.3 disks.\n";
+
+struct OpenImage {
+  std::FILE* file;  // the image file itself
+  int descriptor;
+  const FormatRow* row;  // null while no image is open
+  // Bytes of the file held in file_bytes(); a sector image shorter than
+  // its data is padded with 0xFF in memory, as a short image reads.
+  std::uint32_t held;
+  // The file's size: its length for a regular file, else the bytes read.
+  std::uint64_t size;
+  // Sector images: where the disk's 143,360 bytes start in the file.
+  std::uint32_t data_offset;
+  // WOZ: the CRC-32 of the file after its first 12 bytes, once known.
+  std::uint32_t woz_crc;
+  bool woz_crc_known;
+  // Set by the first failed write and by a sector that cannot be read:
+  // nothing more reaches the file.
+  bool writes_stopped;
+  // The byte cursor of sector access (a DOS-order offset), the bytes
+  // written since the last store ([dirty_begin, dirty_end), empty when
+  // equal) and the position of the stream view.
+  std::uint32_t position;
+  std::uint32_t dirty_begin;
+  std::uint32_t dirty_end;
+  std::uint32_t stream_position;
+  // The sector the cursor is in (index track * 16 + sector, plus one; 0:
+  // none yet) and its bytes, null when it cannot be read.
+  std::uint32_t cursor_sector;
+  std::uint8_t* cursor_bytes;
+  // While set, the cursor works on the staged copy of the disk.
+  bool staging;
+};
+extern constinit OpenImage opened;
+
+// The whole file as read when it was opened (sector images: padded to the
+// end of their data).
+std::span<std::uint8_t> file_bytes();
+
+// The disk of a nibble image in DOS logical order, as far as decoded.
+std::span<std::uint8_t, image_size> decoded_disk();
+
+// Writes `bytes` at `offset` of the file with a seek and write(2) calls;
+// false, with errno set, when a call fails or writes nothing.
+bool write_file_bytes(std::uint64_t offset,
+                      std::span<const std::uint8_t> bytes);
+
+}  // namespace dfy

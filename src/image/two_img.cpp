@@ -1,0 +1,142 @@
+// 2IMG (.2mg): a 64-byte header, numbers little endian, then the disk's
+// data in DOS or ProDOS order wherever the header says. The header's
+// format field decides the order.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+
+#include "image/image_state.h"
+#include "image/sector_image.h"
+
+namespace dfy {
+namespace {
+
+constexpr std::size_t header_size = 64;
+constexpr std::array<std::uint8_t, 4> magic{'2', 'I', 'M', 'G'};
+constexpr std::size_t creator_field = 4;        // four letters
+constexpr std::size_t header_length_field = 8;  // 16 bits
+constexpr std::size_t version_field = 10;       // 16 bits
+constexpr std::size_t format_field = 12;        // 32 bits
+constexpr std::size_t flags_field = 16;         // 32 bits
+constexpr std::size_t blocks_field = 20;        // 32 bits
+constexpr std::size_t data_offset_field = 24;   // 32 bits
+constexpr std::size_t data_length_field = 28;   // 32 bits
+
+// Values of the format field.
+constexpr std::uint32_t dos_order_data = 0;
+constexpr std::uint32_t prodos_order_data = 1;
+constexpr std::uint32_t nibble_data = 2;
+
+// Flags: the low byte holds the disk volume when this bit is set.
+constexpr std::uint32_t volume_valid = 0x100;
+
+// The creator named in the headers this program writes.
+constexpr std::array<std::uint8_t, 4> creator_id{'D', 'F', 'R', 'Y'};
+
+bool has_magic(const ImageHead& head) {
+  return head.bytes.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), head.bytes.begin());
+}
+
+std::uint32_t format_of(const ImageHead& head) {
+  return head.bytes.size() >= format_field + 4
+             ? get_u32le(head.bytes, format_field)
+             : dos_order_data;
+}
+
+const SectorSkew& skew_in_use() {
+  return opened.row->format == ImageFormat::two_img_prodos ? prodos_order_skew
+                                                           : dos_order_skew;
+}
+
+std::span<const std::uint8_t> encode(DiskData disk, bool prodos,
+                                     std::uint8_t volume,
+                                     std::span<std::uint8_t> out) {
+  const std::span<std::uint8_t> file = out.first(header_size + image_size);
+  std::fill_n(file.begin(), header_size, std::uint8_t{0});
+  std::copy(magic.begin(), magic.end(), file.begin());
+  std::copy(creator_id.begin(), creator_id.end(), file.begin() + creator_field);
+  put_u16le(file, header_length_field, header_size);
+  put_u16le(file, version_field, 1);
+  put_u32le(file, format_field, prodos ? prodos_order_data : dos_order_data);
+  put_u32le(file, flags_field, volume_valid | volume);
+  put_u32le(file, blocks_field, prodos ? image_size / 512 : 0);
+  put_u32le(file, data_offset_field, header_size);
+  put_u32le(file, data_length_field, image_size);
+  lay_out_sectors(prodos ? prodos_order_skew : dos_order_skew, disk,
+                  file.subspan(header_size));
+  return file;
+}
+
+}  // namespace
+
+bool detect_two_img_prodos(const ImageHead& head) {
+  return has_magic(head) && format_of(head) == prodos_order_data;
+}
+
+// Every other 2IMG, to be refused when it opens if it holds no disk in
+// DOS order.
+bool detect_two_img_dos(const ImageHead& head) {
+  return has_magic(head);
+}
+
+const char* open_two_img() {
+  const std::span<const std::uint8_t> file = file_bytes();
+  if (file.size() < header_size) {
+    return "Damaged 2IMG image: the header is cut short.\n";
+  }
+  const std::uint32_t format = get_u32le(file, format_field);
+  if (format == nibble_data) {
+    return "2IMG image of nibbles: dfy reads 2IMG images of sectors.\n";
+  }
+  if (format != dos_order_data && format != prodos_order_data) {
+    static std::array<char, 64> line;
+    std::snprintf(line.data(), line.size(),
+                  "Damaged 2IMG image: unknown data format %lu.\n",
+                  static_cast<unsigned long>(format));
+    return line.data();
+  }
+  const std::uint32_t length = get_u32le(file, data_length_field);
+  if (length != image_size) {
+    static std::array<char, 96> line;
+    std::snprintf(line.data(), line.size(),
+                  "2IMG image of %lu data bytes: dfy reads disks of 143360 "
+                  "bytes.\n",
+                  static_cast<unsigned long>(length));
+    return line.data();
+  }
+  const std::uint32_t offset = get_u32le(file, data_offset_field);
+  if (offset < header_size) {
+    return "Damaged 2IMG image: the disk data starts inside the header.\n";
+  }
+  if (std::uint64_t{offset} + image_size > opened.size ||
+      std::uint64_t{offset} + image_size > opened.held) {
+    return "Damaged 2IMG image: the disk data runs past the end of the "
+           "file.\n";
+  }
+  opened.data_offset = offset;
+  return nullptr;
+}
+
+std::uint8_t* two_img_sector(std::uint16_t track, std::uint16_t sector) {
+  return skewed_sector(skew_in_use(), track, sector);
+}
+
+bool store_two_img(std::uint16_t track, std::uint16_t sector,
+                   std::uint16_t first, std::uint16_t count) {
+  return store_skewed_sector(skew_in_use(), track, sector, first, count);
+}
+
+std::span<const std::uint8_t> encode_two_img_dos(DiskData disk,
+                                                 std::uint8_t volume,
+                                                 std::span<std::uint8_t> out) {
+  return encode(disk, false, volume, out);
+}
+
+std::span<const std::uint8_t> encode_two_img_prodos(
+    DiskData disk, std::uint8_t volume, std::span<std::uint8_t> out) {
+  return encode(disk, true, volume, out);
+}
+
+}  // namespace dfy
