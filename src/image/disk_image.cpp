@@ -68,6 +68,7 @@ bool read_image_file(const char* name) {
                     std::min<std::uint64_t>(length, max_file_size))
               : max_file_size;
   opened.held = static_cast<std::uint32_t>(read_whole_file(want));
+  opened.in_memory = opened.held;
   opened.size = regular ? length : opened.held;
   const ImageHead head{
       std::span<const std::uint8_t>(file_data.data(), opened.held), opened.size,
@@ -144,8 +145,7 @@ std::uint8_t* sector_memory(std::uint32_t at) {
 }  // namespace
 
 std::span<std::uint8_t> file_bytes() {
-  return std::span<std::uint8_t>(
-      file_data.data(), std::max<std::size_t>(opened.held, image_size));
+  return std::span<std::uint8_t>(file_data.data(), opened.in_memory);
 }
 
 std::span<std::uint8_t, image_size> decoded_disk() {

@@ -29,6 +29,8 @@ struct OpenImage {
   // Bytes of the file held in file_bytes(); a sector image shorter than
   // its data is padded with 0xFF in memory, as a short image reads.
   std::uint32_t held;
+  // Bytes of file_bytes() in use: those held, and a sector image's padding.
+  std::uint32_t in_memory;
   // The file's size: its length for a regular file, else the bytes read.
   std::uint64_t size;
   // Sector images: where the disk's 143,360 bytes start in the file.

@@ -36,9 +36,10 @@ void lay_out_sectors(const SectorSkew& skew, DiskData disk,
 
 void pad_sector_data() {
   const std::uint32_t end = opened.data_offset + image_size;
-  if (opened.held < end) {
-    std::fill(file_bytes().begin() + opened.held, file_bytes().begin() + end,
-              0xFF);
+  if (opened.in_memory < end) {
+    const std::uint32_t from = opened.in_memory;
+    opened.in_memory = end;
+    std::fill(file_bytes().begin() + from, file_bytes().end(), 0xFF);
   }
 }
 
