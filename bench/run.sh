@@ -50,6 +50,22 @@ for i in $(seq 1 105); do
   "$dfy" in t catalog.woz "F$i" small.txt
 done
 
+# A 60 KB binary for in b, on a blank disk as .dsk and as WOZ 2, and the
+# two disks it leaves, for dir.
+head -c $((60 * 1024)) /dev/urandom >bin.60k
+"$mkdisk" blank.woz
+cp blank.dsk bin.dsk
+"$dfy" in b bin.dsk BIN bin.60k
+cp blank.woz bin.woz
+"$dfy" in b bin.woz BIN bin.60k
+# An Applesoft listing of about 20 KB, against cp of it.
+for i in $(seq 10 10 6000); do
+  printf ' %u  PRINT "HELLO, DISK";I: NEXT \n' "$i"
+done >listing20.bas
+cp blank.dsk listed20.dsk
+"$dfy" in a listed20.dsk PROG listing20.bas
+listed20_sectors=$("$dfy" dir listed20.dsk | awk '$1 == "A" { print $2 + 0 }')
+
 # An Applesoft listing of 27,392 bytes in 500 lines, as out lists one, for
 # in a to tokenise; a first import gives the sectors its program takes.
 for i in $(seq 10 10 5000); do
@@ -135,6 +151,12 @@ bytes[pack]=0;                       sectors[pack]=$((1 + 15 + forty_sectors))
 # list and 32 data sectors.
 bytes[dir_long]=${bytes[dir]};       sectors[dir_long]=$((16 + 2 * 105))
 bytes[out_pic]=8184;                 sectors[out_pic]=$((1 + 1 + 1 + 32))
+bytes[out_cat]=${bytes[out]};        sectors[out_cat]=${sectors[out]}
+bytes[in_a20]=$(wc -c <listing20.bas); sectors[in_a20]=$((1 + 15 + 1 + listed20_sectors + 1 + 1))
+bin_sectors=$(((60 * 1024 + 4 + 255) / 256))
+bytes[in_b]=$((60 * 1024));          sectors[in_b]=$((1 + 15 + 1 + bin_sectors + 2 + 1 + 1))
+bytes[in_b_woz]=${bytes[in_b]};      sectors[in_b_woz]=${sectors[in_b]}
+bytes[dir_bin_woz]=${bytes[dir]};    sectors[dir_bin_woz]=${sectors[dir]}
 for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done
 
 declare -A cmd prep base base_prep
@@ -165,11 +187,28 @@ base[dir_long]="$dfy dir catalog.dsk";         base_prep[dir_long]=true
 cmd[out_pic]="$dfy out -p picture.dsk PIC page.png"; prep[out_pic]=true
 base[out_pic]="$dfy out picture.dsk PIC page.out";   base_prep[out_pic]=true
 
+# out to standard output against cat of as many bytes; in a of the 20 KB
+# listing against cp of it.
+cmd[out_cat]="$dfy out full.dsk BIG";         prep[out_cat]=true
+base[out_cat]="cat same.out_cat";              base_prep[out_cat]=true
+cmd[in_a20]="$dfy in a work.dsk PROG listing20.bas"; prep[in_a20]="cp blank.dsk work.dsk"
+base[in_a20]="cp listing20.bas copy";          base_prep[in_a20]="rm -f copy"
+# The 60 KB binary: in b on the .dsk against cp, then on the WOZ 2 image
+# against the same in b on the .dsk; dir of the WOZ 2 image it leaves
+# against dir of the .dsk.
+cmd[in_b]="$dfy in b work.dsk BIN bin.60k";   prep[in_b]="cp blank.dsk work.dsk"
+base[in_b]="cp same.in_b copy";                base_prep[in_b]="rm -f copy"
+cmd[in_b_woz]="$dfy in b work.woz BIN bin.60k"; prep[in_b_woz]="cp blank.woz work.woz"
+base[in_b_woz]="$dfy in b work.dsk BIN bin.60k"; base_prep[in_b_woz]="cp blank.dsk work.dsk"
+cmd[dir_bin_woz]="$dfy dir bin.woz";          prep[dir_bin_woz]=true
+base[dir_bin_woz]="$dfy dir bin.dsk";          base_prep[dir_bin_woz]=true
+
 # System calls of a run that does nothing but start and print its usage.
 strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
-order=(dir out out_raw in del dir_woz out_woz in_a in_i unpack pack dir_long out_pic)
+order=(dir out out_cat out_raw in del dir_woz out_woz in_a in_a20 in_i in_b
+  in_b_woz dir_bin_woz unpack pack dir_long out_pic)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "base ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do
@@ -200,7 +239,8 @@ echo
 echo "ratio: mean time of dfy over cat or cp of the same number of bytes;"
 echo "for unpack and pack over their loops of out and in runs, for dir_long"
 echo "over dfy dir of the same disk, for out_pic (out -p of a hi-res page)"
-echo "over dfy out of the same file."
+echo "over dfy out of the same file, for in_b_woz and dir_bin_woz over the"
+echo "same dfy command on the .dsk."
 echo "syscalls: all system calls of the run; per sector: those beyond the"
 echo "$start_calls of start-up, per 256-byte sector read or written."
 echo "allocs: heap allocations (valgrind); all are the C library's streams."

@@ -271,34 +271,52 @@ FileRange encode_nibble_sector(std::span<std::uint8_t> file,
   }
   // Each old nibble's bits, with the zero bits the controller skipped
   // before it, take the new nibble: the zero bits stay, and its eight bits
-  // end where the old nibble ended.
+  // take the place of the old nibble's eight.
   bool wrapped = false;
+  std::uint8_t* const bits = file.data() + where.offset;
+  const auto advance = [&] {
+    if (++position == where.length) {
+      position = 0;
+      wrapped = true;
+    }
+  };
   for (const std::uint8_t nibble : nibbles) {
-    const std::uint32_t start = position;
-    std::uint32_t length = 0;
-    unsigned shift_register = 0;
-    while ((shift_register & 0x80) == 0) {
-      shift_register =
-          (shift_register << 1) | (bit_at(file, where, position) ? 1 : 0);
-      position = (position + 1) % where.length;
-      ++length;
+    for (std::uint32_t k = 0;
+         k < where.length && !bit_at(file, where, position); ++k) {
+      advance();
     }
-    std::uint32_t at = start;
-    for (std::uint32_t k = 0; k < length; ++k) {
-      const std::uint32_t from_end = length - 1 - k;
-      set_bit(file, where, at, from_end < 8 && ((nibble >> from_end) & 1) != 0);
-      at = (at + 1) % where.length;
+    if (position + 8 > where.length) {
+      for (int b = 7; b >= 0; --b) {
+        set_bit(file, where, position, ((nibble >> b) & 1) != 0);
+        advance();
+      }
+      continue;
     }
-    wrapped = wrapped || position <= start;
+    // The eight bits in one or two bytes, the bits around them kept.
+    std::uint8_t* const byte = bits + position / 8;
+    const unsigned shift = position % 8;
+    if (shift == 0) {
+      byte[0] = nibble;
+    } else {
+      const auto keep_high = static_cast<std::uint8_t>(0xFF << (8 - shift));
+      byte[0] =
+          static_cast<std::uint8_t>((byte[0] & keep_high) | (nibble >> shift));
+      byte[1] = static_cast<std::uint8_t>((byte[1] & (0xFF >> shift)) |
+                                          (nibble << (8 - shift)));
+    }
+    position += 8;
+    if (position == where.length) {
+      position = 0;
+      wrapped = true;
+    }
   }
   const FileRange track_range{where.offset, (where.length + 7) / 8};
   if (changed != nullptr) {
     // The bits from the field's first to the last one written.
-    const std::uint32_t end = position == 0 ? where.length : position;
-    *changed =
-        !wrapped && end > first
-            ? FileRange{where.offset + first / 8, (end - 1) / 8 - first / 8 + 1}
-            : track_range;
+    *changed = !wrapped && position > first
+                   ? FileRange{where.offset + first / 8,
+                               (position - 1) / 8 - first / 8 + 1}
+                   : track_range;
   }
   return track_range;
 }
