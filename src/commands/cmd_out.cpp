@@ -1,5 +1,7 @@
 // out: copies one file to a host file or standard output, converting it by
 // its type unless raw mode is on.
+#include <array>
+#include <cstddef>
 #include <cstdio>
 
 #include "commands/commands.h"
@@ -62,6 +64,11 @@ void cmd_out() {
   }
   // Opened only now, so a run refused above leaves the destination alone.
   open_destination(mode);
+  // The file goes out in large blocks, as cat and cp write theirs: a
+  // 491-sector file is two writes, not one for every 4 KiB.
+  static std::array<char, std::size_t{64} * 1024> output_buffer;
+  std::setvbuf(run_context.output, output_buffer.data(), _IOFBF,
+               output_buffer.size());
 
   convert_file({run_context.entry.list_track, run_context.entry.list_sector},
                handler, keeps_holes && run_context.raw != 0);

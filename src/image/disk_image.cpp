@@ -252,6 +252,13 @@ std::uint32_t image_tell() {
 }
 
 std::uint8_t image_get() {
+  // Most reads stay in the sector the cursor is in.
+  const std::uint32_t at = opened.position;
+  if (opened.cursor_bytes != nullptr && !opened.staging &&
+      at / sector_size + 1 == opened.cursor_sector) {
+    ++opened.position;
+    return opened.cursor_bytes[at % sector_size];
+  }
   if (opened.position >= image_size) {
     ++opened.position;
     return 0xFF;
