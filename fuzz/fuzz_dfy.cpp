@@ -42,6 +42,16 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& b) {
   std::fclose(f);
 }
 
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) std::abort();
+  for (int c = std::getc(f); c != EOF; c = std::getc(f))
+    bytes.push_back(static_cast<std::uint8_t>(c));
+  std::fclose(f);
+  return bytes;
+}
+
 // What fatal_exit must leave: no stream open, no name, no entry, no VTOC.
 bool is_fresh(const dfy::RunContext& rc) {
   const auto zero = [](const auto& record) {
@@ -187,7 +197,8 @@ std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   const std::uint64_t pairs = 122 * k;
   const std::uint64_t claims = 1 + (k + 1) + files * (k + 1 + pairs);
   const std::uint64_t pair_lines = std::min<std::uint64_t>(pairs, 16 + 1);
-  return 1 + files * (3 + pair_lines) + claims + 2 * dfy::walk_limit;
+  // One more line for a sector image of another length than a disk's.
+  return 2 + files * (3 + pair_lines) + claims + 2 * dfy::walk_limit;
 }
 
 // A line is at most a sector and two quoted 30-character names long.
@@ -212,7 +223,8 @@ void expect_sound_report(const ReportSink& sink, int status,
   // nibble image whose VTOC cannot be read. check reads on past every
   // other sector it cannot read.
   if (status == static_cast<int>(dfy::ExitStatus::not_dos33_image) ||
-      status == static_cast<int>(dfy::ExitStatus::unreadable_sector)) {
+      status == static_cast<int>(dfy::ExitStatus::unreadable_sector) ||
+      status == static_cast<int>(dfy::ExitStatus::image_refused)) {
     if (sink.bytes != 0) std::abort();
     return;
   }
@@ -470,6 +482,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::filesystem::remove(packed);
     std::filesystem::remove_all(folder);
     if (names_in(work_dir) != names_before) std::abort();
+  }
+  // A refused image is left exactly as it was.
+  if (status == static_cast<int>(dfy::ExitStatus::image_refused) &&
+      read_file(image) != in.image) {
+    std::abort();
   }
   return 0;
 }

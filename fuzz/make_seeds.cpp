@@ -66,11 +66,7 @@ Bytes raw_seed(Op op, const std::string& name, const std::string& type,
 
 // A WOZ 2 file of the disk that keeps only the bit streams of `keep`, so
 // that it fits in a fuzzing input; the other tracks cannot be read.
-Bytes small_woz(const TestImage& image, const std::filesystem::path& scratch,
-                std::initializer_list<int> keep) {
-  image.save(scratch, dfy::ImageFormat::woz2);
-  const Bytes woz = dfy::test::read_file(scratch);
-  std::filesystem::remove(scratch);
+Bytes small_woz(const Bytes& woz, std::initializer_list<int> keep) {
   constexpr std::size_t tmap = 88;
   constexpr std::size_t trks = 256;
   constexpr std::size_t header_blocks = 3;
@@ -239,7 +235,22 @@ int main(int argc, char** argv) {
     files_as.push_back(dfy::test::read_file(dir / "scratch"));
     std::filesystem::remove(dir / "scratch");
   }
-  files_as.push_back(small_woz(files, dir / "scratch", {17, 18}));
+  files.save(dir / "scratch", dfy::ImageFormat::woz2);
+  const Bytes woz = dfy::test::read_file(dir / "scratch");
+  std::filesystem::remove(dir / "scratch");
+  files_as.push_back(small_woz(woz, {17, 18}));
+  // The files image in ProDOS order under the harness's .dsk name (its
+  // order comes from its structure), and cut short as a .dsk.
+  files.save(dir / "scratch", dfy::ImageFormat::prodos_order);
+  files_as.push_back(dfy::test::read_file(dir / "scratch"));
+  std::filesystem::remove(dir / "scratch");
+  files_as.push_back(Bytes(files.bytes.begin(), files.bytes.begin() + 100000));
+  // Refused files: a 13-sector WOZ of its VTOC track, and a 2IMG and a WOZ
+  // cut short.
+  files_as.push_back(
+      small_woz(dfy::test::thirteen_sector_file(dfy::ImageFormat::woz2), {17}));
+  files_as.push_back(Bytes(files_as[0].begin(), files_as[0].begin() + 1000));
+  files_as.push_back(Bytes(woz.begin(), woz.begin() + 300));
   for (const Bytes& file : files_as) {
     for (const Command& c : commands) {
       dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),

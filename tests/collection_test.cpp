@@ -82,11 +82,13 @@ class CollectionTest : public DfyTest {
   // VTOC.
   static std::vector<Failure> opening_failures() {
     const std::string not_dos = "Not an Apple DOS 3.3 .dsk image.";
+    const std::string short_2mg =
+        "2IMG image of 131328 data bytes: dfy reads disks of 143360 bytes.";
     return {
         {"missing.dsk", 26, "missing.dsk: No such file or directory\n",
          "missing.dsk: No such file or directory"},
         {"notdos.dsk", 27, not_dos + "\n", not_dos},
-        {"short.2mg", 27, not_dos + "\n", not_dos},
+        {"short.2mg", 39, short_2mg + "\n", short_2mg},
         {"folder.dsk", 27, not_dos + "\n", not_dos},
         {"badvtoc.woz", 38, "Unreadable sector: track 17, sector 0.\n",
          "Unreadable sector: track 17, sector 0."},

@@ -151,12 +151,19 @@ TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
     put(prefix + "long.src", Bytes(130 * 256, 'L'));  // two lists
   }
 
-  // dir -j names the image it lists.
+  // dir -j names the image it lists and the format it read.
   const std::string listed = "\"image\":\"" + image_name() + "\"";
+  const std::string read_as =
+      std::string("\"format\":\"") + (format_extension(format) + 1) + "\"";
   const auto as_dos_order_run = [&](std::string out) {
     const std::size_t at = out.find(listed);
     if (at != std::string::npos) {
       out.replace(at, listed.size(), "\"image\":\"d.dsk\"");
+      const std::size_t format_at = out.find(read_as);
+      EXPECT_NE(format_at, std::string::npos) << out;
+      if (format_at != std::string::npos) {
+        out.replace(format_at, read_as.size(), "\"format\":\"dsk\"");
+      }
     }
     return out;
   };
@@ -428,24 +435,32 @@ INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,
 
 using ImageFileTest = DfyTest;
 
-TEST_F(ImageFileTest, TwoImgOfNibblesOrAnotherSizeIsNotADisk) {
+// A 2IMG that holds no 143,360-byte disk of sectors is refused with one
+// line saying why, before anything is written.
+TEST_F(ImageFileTest, TwoImgOfNibblesOrAnotherSizeIsRefused) {
   struct Case {
     std::size_t field;
     std::uint32_t value;
+    std::string line;
   };
+  const std::string other_size =
+      " data bytes: dfy reads disks of 143360 bytes.\n";
   // Order 2 (nibbles), 3 (unknown), and data lengths one byte off.
-  for (const Case c : {Case{12, 2}, Case{12, 3}, Case{28, 143359},
-                       Case{28, 143361}, Case{28, 0}}) {
+  for (const Case& c :
+       {Case{12, 2,
+             "2IMG image of nibbles: dfy reads 2IMG images of sectors.\n"},
+        Case{12, 3, "Damaged 2IMG image: unknown data format 3.\n"},
+        Case{28, 143359, "2IMG image of 143359" + other_size},
+        Case{28, 143361, "2IMG image of 143361" + other_size},
+        Case{28, 0, "2IMG image of 0" + other_size}}) {
     SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.value));
     test_disk().image.save(path("x.2mg"), ImageFormat::two_img_dos);
     Bytes bytes = file("x.2mg");
     for (int i = 0; i < 4; ++i)
       bytes[c.field + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
     put("x.2mg", bytes);
-    expect_run(run({"dir", "x.2mg"}), 27, "",
-               "Not an Apple DOS 3.3 .dsk image.\n");
-    expect_run(run({"del", "x.2mg", "CODE"}), 27, "",
-               "Not an Apple DOS 3.3 .dsk image.\n");
+    expect_run(run({"dir", "x.2mg"}), 39, "", c.line);
+    expect_run(run({"del", "x.2mg", "CODE"}), 39, "", c.line);
     EXPECT_EQ(file("x.2mg"), bytes);
   }
 }
@@ -471,17 +486,20 @@ TEST_F(ImageFileTest, TwoImgDataLiesWhereTheHeaderSays) {
   }
 }
 
-TEST_F(ImageFileTest, WozOfAnotherDiskTypeOrCutShortIsNotADisk) {
+TEST_F(ImageFileTest, WozOfAnotherDiskTypeOrCutShortIsRefused) {
   for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
     test_disk().image.save(path("x.woz"), format);
     Bytes bytes = file("x.woz");
     Bytes three_and_a_half = bytes;
     three_and_a_half[12 + 8 + 1] = 2;  // INFO: a 3.5-inch disk
     Bytes header_only(bytes.begin(), bytes.begin() + 12);
-    for (const Bytes& b : {three_and_a_half, header_only}) {
+    const std::pair<Bytes, std::string> cases[] = {
+        {three_and_a_half,
+         "WOZ image of a 3.5-inch disk: dfy reads 5.25-inch disks.\n"},
+        {header_only, "Damaged WOZ image: no INFO chunk.\n"}};
+    for (const auto& [b, line] : cases) {
       put("x.woz", b);
-      expect_run(run({"dir", "x.woz"}), 27, "",
-                 "Not an Apple DOS 3.3 .dsk image.\n");
+      expect_run(run({"dir", "x.woz"}), 39, "", line);
     }
     // A track the track map does not hold cannot be read.
     Bytes no_track_17 = bytes;
@@ -511,9 +529,11 @@ TEST_F(ImageFileTest, ProdosOrderFollowsTheNameInEitherCase) {
   expect_run(run({"dir", "UPPER.PO"}), 0, want.out, "");
   expect_run(run({"out", "UPPER.PO", "README"}), 0,
              run({"out", "d.dsk", "README"}).out, "");
-  // The same bytes under another name are read in DOS order: the VTOC
-  // and the first catalog sector lie at the same place in both orders,
-  // the second catalog sector does not.
+  // The same bytes under another name are no longer read in DOS order:
+  // the VTOC and the first catalog sector lie at the same place in both
+  // orders, the second catalog sector does not, and read in DOS order the
+  // catalog chain is two sectors long instead of fifteen, and a list lies
+  // in another file's data. The disk's structure gives the order.
   TestImage full = image;
   for (int i = 0; i < 7; ++i)
     full.add_entry("F" + std::to_string(i), 0x00, {0, 0}, 0);
@@ -521,7 +541,7 @@ TEST_F(ImageFileTest, ProdosOrderFollowsTheNameInEitherCase) {
   full.save(path("UPPER.PO"), ImageFormat::prodos_order);
   put("p.dsk", file("UPPER.PO"));
   EXPECT_EQ(run({"dir", "UPPER.PO"}).out, run({"dir", "d.dsk"}).out);
-  EXPECT_NE(run({"dir", "p.dsk"}).out, run({"dir", "d.dsk"}).out);
+  EXPECT_EQ(run({"dir", "p.dsk"}).out, run({"dir", "d.dsk"}).out);
 }
 
 }  // namespace

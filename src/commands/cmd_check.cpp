@@ -14,6 +14,7 @@
 #include "core/run_context.h"
 #include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
+#include "image/disk_image.h"
 #include "types/file_types.h"
 
 namespace dfy {
@@ -244,11 +245,27 @@ void examine_sector(TrackSector ts) {
   }
 }
 
+// A sector image without a header should be exactly one disk long: the
+// file's length is a fact worth telling before the others, since a short
+// or long file explains many of them. Nothing else changes for it.
+void examine_image_size() {
+  const ImageFormat format = image_format();
+  if (format != ImageFormat::dos_order && format != ImageFormat::prodos_order)
+    return;
+  const std::uint64_t size = image_file_size();
+  if (size == image_size) return;
+  ++finding_count;
+  std::printf("image: %llu bytes, not %lu\n",
+              static_cast<unsigned long long>(size),
+              static_cast<unsigned long>(image_size));
+}
+
 }  // namespace
 
 void cmd_check() {
   clear_owners(owners);
   finding_count = 0;
+  examine_image_size();
   examine_catalog();
   for (std::uint16_t f = 0; f < owners.file_count; ++f)
     examine_file(f);

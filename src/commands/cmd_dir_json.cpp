@@ -2,7 +2,7 @@
 //
 //   {"image":"<image argument>","volume":254,"free_sectors":486,"files":[
 //    {"name":"HELLO","type":"A","type_code":2,"locked":false,"sectors":2,
-//     "track":18,"sector":15,"length":37}, ...]}
+//     "track":18,"sector":15,"length":37}, ...],"format":"dsk"}
 //
 // (one line in the output). Files come in catalog order. "length" (types A
 // and I) and "address" with "length" (type B) come from the first bytes of
@@ -27,6 +27,7 @@
 #include "commands/output.h"
 #include "core/run_context.h"
 #include "dos33/vtoc.h"
+#include "image/disk_image.h"
 #include "types/file_types.h"
 
 namespace dfy {
@@ -104,7 +105,17 @@ constexpr void put_volume(Sink& out, unsigned volume, unsigned free_count) {
   put_text(out, ",\"files\":[");
 }
 
-constexpr std::string_view document_end = "]}\n";
+// After the files, the image's format as read ("dsk" for a DOS-order
+// image, whatever its name), the document's last key.
+constexpr std::string_view format_key = "],\"format\":\"";
+constexpr std::string_view document_end = "\"}\n";
+
+constexpr std::size_t longest_format_name() {
+  std::size_t longest = 0;
+  for (const FormatRow& row : format_table)
+    longest = row.name.size() > longest ? row.name.size() : longest;
+  return longest;
+}
 
 // The widest object any entry can give: every name byte a control
 // character, every number at its widest, both optional keys present.
@@ -139,7 +150,7 @@ constexpr std::size_t most_files =
     std::size_t{walk_limit - 1} * entries_per_catalog_sector;
 constexpr std::size_t document_capacity =
     widest_volume_size() + most_files * (widest_file_size() + 1) +
-    document_end.size();
+    format_key.size() + longest_format_name() + document_end.size();
 static_assert(widest_file_size() == 305);
 
 struct DocumentBuffer {
@@ -186,6 +197,8 @@ void cmd_dir_json() {
   document.files = 0;
   put_volume(document, run_context.vtoc.volume, count_free_sectors());
   walk_catalog(add_file);
+  put_text(document, format_key);
+  put_text(document, format_row(image_format()).name);
   put_text(document, document_end);
 
   StreamSink out{stdout};

@@ -71,7 +71,7 @@ enum class ExitStatus : int {
   // dos33/sector_io when it is read]
   image_open_failed = 26,
   // VTOC signature bytes differ; also for dfy-mkdisk's master or source
-  // [cli/front_end]; a file no format reads [dos33/sector_io]
+  // [cli/front_end]
   not_dos33_image = 27,
   // out, dir, dir -j, dir -l, check: output write or close failed; over
   // several images it ends the run at once [commands/output;
@@ -107,6 +107,10 @@ enum class ExitStatus : int {
   // nibble image: a sector cannot be read; dfy-mkdisk --boot, --from: a
   // sector of the master or source cannot be read [dos33/sector_io]
   unreadable_sector = 38,
+  // a 13-sector disk, or a 2IMG, WOZ or NIB file that is damaged, cut
+  // short or holds another kind of disk; nothing is written
+  // [dos33/open_disk, with the line from the format's file in image/]
+  image_refused = 39,
   // unpack, pack: the folder or image to make already exists
   // [folder/cmd_unpack, folder/cmd_pack]
   destination_exists = 40,
@@ -123,7 +127,7 @@ enum class ExitStatus : int {
   not_a_picture = 44,
 
   // dfy-mkdisk's own statuses; its runs end with no dfy status but those
-  // its master or source images raise (26, 27, 38).
+  // its master or source images raise (26, 27, 38, 39).
   // dfy-mkdisk: the new image cannot be created or written [cli/mkdisk]
   mkdisk_failed = 1,
   // dfy-mkdisk: an argument is refused: usage, volume, format, --boot

@@ -7,6 +7,7 @@
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
+#include "dos33/sector_order.h"
 #include "dos33/vtoc.h"
 #include "image/disk_image.h"
 
@@ -25,12 +26,12 @@ void open_image(const char* name, bool for_update) {
     case ImageOpening::opened:
       break;
     case ImageOpening::refused:
-      fatal_exit(ExitStatus::not_dos33_image,
-                 "Not an Apple DOS 3.3 .dsk image.\n");
+      fatal_exit(ExitStatus::image_refused, image_refusal());
     case ImageOpening::failed:
       report_file_error(name);
       fatal_exit(ExitStatus::image_open_failed, "");
   }
+  choose_sector_order();
 }
 
 void validate_vtoc() {

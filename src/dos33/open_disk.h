@@ -5,8 +5,11 @@ namespace dfy {
 
 // Opens the image ("rb+" for update, else "rb") into the run context and
 // probes it with a seek to its start; a file that cannot be opened or read
-// into memory ends the run with status 26. Then finds the image's format;
-// a file no format can read (a damaged container) ends it with status 27.
+// into memory ends the run with status 26. Then finds the image's format:
+// a file dfy cannot read (a 13-sector disk, a damaged or cut-short
+// container) ends it with status 39 and one line saying why, before
+// anything is written. A plain sector image then gets the sector order
+// its structure shows (dos33/sector_order.h).
 void open_image(const char* name, bool for_update);
 
 // Reads the VTOC into the run context and checks its six signature bytes.

@@ -21,6 +21,13 @@ namespace {
 
 constexpr int map_offset = 56;
 
+Bytes encode_image_bytes(const Bytes& disk, ImageFormat format,
+                         std::uint8_t volume) {
+  const auto encoded =
+      encode_image(DiskData(disk.data(), image_size), format, volume);
+  return Bytes(encoded.begin(), encoded.end());
+}
+
 std::uint32_t u32_at(const Bytes& file, std::size_t at) {
   if (at + 4 > file.size()) throw std::runtime_error("image too short");
   return static_cast<std::uint32_t>(file[at] | (file[at + 1] << 8) |
@@ -215,7 +222,151 @@ Bytes from_prodos_order(const Bytes& data) {
   return disk;
 }
 
+// 5-and-3: the 32 disk bytes that carry five bits each, every byte with its
+// top bit set and no two zero bits side by side, but for D5 and AA, which
+// mark the fields.
+std::vector<std::uint8_t> five_bit_disk_bytes() {
+  std::vector<std::uint8_t> bytes;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    bool adjacent_zeros = false;
+    for (int bit = 0; bit < 7; ++bit) {
+      adjacent_zeros |= ((b >> bit) & 3) == 0;
+    }
+    if (!adjacent_zeros && b != 0xD5 && b != 0xAA) {
+      bytes.push_back(static_cast<std::uint8_t>(b));
+    }
+  }
+  if (bytes.size() != 32) throw std::logic_error("5-and-3 table");
+  return bytes;
+}
+
+// The 411 nibbles of a 13-sector data field: the top five bits of each
+// byte, then its low three bits packed five to a value (410 values), each
+// sent exclusive-ored with the one before, then the last as the checksum.
+std::vector<std::uint8_t> five_and_three_field(const std::uint8_t* data) {
+  static const std::vector<std::uint8_t> disk_byte = five_bit_disk_bytes();
+  std::vector<std::uint8_t> values;
+  for (int i = 0; i < 256; ++i)
+    values.push_back(static_cast<std::uint8_t>(data[i] >> 3));
+  unsigned pending = 0;
+  int pending_bits = 0;
+  for (int i = 0; i < 256; ++i) {
+    pending = (pending << 3) | (data[i] & 7u);
+    pending_bits += 3;
+    if (pending_bits >= 5) {
+      pending_bits -= 5;
+      values.push_back(
+          static_cast<std::uint8_t>((pending >> pending_bits) & 31));
+    }
+  }
+  values.push_back(
+      static_cast<std::uint8_t>((pending << (5 - pending_bits)) & 31));
+  if (values.size() != 410) throw std::logic_error("5-and-3 length");
+  std::vector<std::uint8_t> nibbles;
+  std::uint8_t previous = 0;
+  for (const std::uint8_t v : values) {
+    nibbles.push_back(disk_byte[v ^ previous]);
+    previous = v;
+  }
+  nibbles.push_back(disk_byte[previous]);
+  return nibbles;
+}
+
+// A 13-sector track as nibbles; `sync` marks the gaps' sync nibbles.
+void thirteen_sector_track(std::uint8_t volume, std::uint8_t track,
+                           std::vector<std::uint8_t>& nibbles,
+                           std::vector<bool>& sync) {
+  const auto put = [&](std::uint8_t nibble, bool is_sync = false) {
+    nibbles.push_back(nibble);
+    sync.push_back(is_sync);
+  };
+  const auto gap = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      put(0xFF, true);
+  };
+  gap(64);
+  std::array<std::uint8_t, 256> data{};
+  for (std::uint8_t sector = 0; sector < 13; ++sector) {
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<std::uint8_t>(track * 13 + sector + i);
+    for (const std::uint8_t n : {0xD5, 0xAA, 0xB5})
+      put(n);
+    for (const std::uint8_t n : encode_address_field(volume, track, sector))
+      put(n);
+    for (const std::uint8_t n : {0xDE, 0xAA, 0xEB})
+      put(n);
+    gap(6);
+    for (const std::uint8_t n : {0xD5, 0xAA, 0xAD})
+      put(n);
+    for (const std::uint8_t n : five_and_three_field(data.data()))
+      put(n);
+    for (const std::uint8_t n : {0xDE, 0xAA, 0xEB})
+      put(n);
+    gap(19);
+  }
+}
+
 }  // namespace
+
+Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume) {
+  if (format == ImageFormat::nib) {
+    Bytes file(232960, 0xFF);
+    for (std::uint8_t t = 0; t < track_count; ++t) {
+      std::vector<std::uint8_t> nibbles;
+      std::vector<bool> sync;
+      thirteen_sector_track(volume, t, nibbles, sync);
+      std::copy(nibbles.begin(), nibbles.end(),
+                file.begin() + static_cast<std::ptrdiff_t>(t * 6656));
+    }
+    return file;
+  }
+  if (format != ImageFormat::woz1 && format != ImageFormat::woz2)
+    throw std::runtime_error("13-sector disks come as NIB or WOZ");
+  // The program's own WOZ file of a blank disk gives the chunks; each
+  // track's stream is then replaced, in the room the file has for it.
+  Bytes file = encode_image_bytes(TestImage(volume).bytes, format, volume);
+  const bool version2 = format == ImageFormat::woz2;
+  for (std::uint8_t t = 0; t < track_count; ++t) {
+    std::vector<std::uint8_t> nibbles;
+    std::vector<bool> sync;
+    thirteen_sector_track(volume, t, nibbles, sync);
+    std::size_t bits = 0;
+    for (std::size_t i = 0; i < nibbles.size(); ++i)
+      bits += sync[i] ? 10 : 8;
+    const std::size_t entry =
+        version2 ? 256 + 8 * std::size_t{t} : 256 + 6656 * std::size_t{t};
+    const std::size_t start =
+        version2 ? std::size_t{u16_at(file, entry)} * 512 : entry;
+    const std::size_t room =
+        version2 ? std::size_t{u16_at(file, entry + 2)} * 512 : 6646;
+    if ((bits + 7) / 8 > room)
+      throw std::logic_error("13-sector track too long");
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(start), room, 0);
+    std::size_t at = start * 8;
+    for (std::size_t i = 0; i < nibbles.size(); ++i) {
+      for (int b = 7; b >= 0; --b, ++at) {
+        if ((nibbles[i] >> b) & 1)
+          file[at / 8] |= static_cast<std::uint8_t>(0x80u >> (at % 8));
+      }
+      if (sync[i]) at += 2;
+    }
+    if (version2) {
+      for (int i = 0; i < 4; ++i)
+        file[entry + 4 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    } else {
+      const std::size_t used = (bits + 7) / 8;
+      file[entry + 6646] = static_cast<std::uint8_t>(used);
+      file[entry + 6647] = static_cast<std::uint8_t>(used >> 8);
+      file[entry + 6648] = static_cast<std::uint8_t>(bits);
+      file[entry + 6649] = static_cast<std::uint8_t>(bits >> 8);
+    }
+  }
+  const std::uint32_t crc =
+      crc32(std::span<const std::uint8_t>(file).subspan(12));
+  for (std::size_t i = 0; i < 4; ++i)
+    file[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  return file;
+}
 
 TestImage::TestImage(std::uint8_t volume) : bytes(image_size) {
   for (int t = 0; t < track_count; ++t) {
@@ -507,10 +658,13 @@ Bytes dos_text(std::string_view host_text) {
 }
 
 Bytes binary_content(std::uint16_t address, const Bytes& data) {
-  Bytes out;
-  append_u16(out, address);
-  append_u16(out, static_cast<std::uint16_t>(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
+  const auto length = static_cast<std::uint16_t>(data.size());
+  Bytes out(4 + data.size());
+  out[0] = static_cast<std::uint8_t>(address & 0xFF);
+  out[1] = static_cast<std::uint8_t>(address >> 8);
+  out[2] = static_cast<std::uint8_t>(length & 0xFF);
+  out[3] = static_cast<std::uint8_t>(length >> 8);
+  std::copy(data.begin(), data.end(), out.begin() + 4);
   return out;
 }
 

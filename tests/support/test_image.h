@@ -114,6 +114,12 @@ void flip_bit(Bytes& file, ImageFormat format, std::size_t position,
 // The CRC-32 of WOZ files (zlib's), continuing `crc` (0 to start).
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
+// A 13-sector disk as DOS 3.2 and older write one, encoded by the tests
+// alone: 13 sectors a track, address fields with the prologue D5 AA B5 and
+// data fields of 411 nibbles in 5-and-3 encoding, as a NIB file or a WOZ
+// file (woz1 or woz2) whose every track holds such a bit stream.
+Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume = 254);
+
 // DOS text: bit 7 set on every character, '\n' stored as 0x8D.
 Bytes dos_text(std::string_view host_text);
 // A binary file's content: load address and length header, then the data.

@@ -1,0 +1,172 @@
+// Files dfy recognises and cannot read are refused with status 39 and one
+// line naming what the file is and why, before anything is written: a
+// 13-sector disk, and a 2IMG, WOZ or NIB file that is damaged or cut short.
+#include <string>
+#include <vector>
+
+#include "support/dfy_test.h"
+
+namespace dfy::test {
+namespace {
+
+const std::string thirteen_sectors =
+    "13-sector disk (DOS 3.2 or older): dfy reads 16-sector DOS 3.3 disks.\n";
+
+class ImageRefusalTest : public DfyTest {
+ protected:
+  // Every command refuses the file with the line, prints nothing and
+  // leaves it as it was, the commands that write included.
+  void expect_refused(const std::string& name, const std::string& line) {
+    const Bytes before = file(name);
+    put("src", bytes_of("TEXT\n"));
+    const std::vector<std::vector<std::string>> commands{
+        {"dir", name},
+        {"dir", "-j", name},
+        {"check", name},
+        {"out", name, "HELLO"},
+        {"in", "t", name, "NEW", "src"},
+        {"del", name, "HELLO"},
+        {"lock", name, "HELLO"},
+        {"ren", name, "HELLO", "OTHER"}};
+    for (const auto& args : commands) {
+      expect_run(run(args), 39, "", line);
+      EXPECT_EQ(file(name), before);
+    }
+  }
+
+  // A disk with a file on it, saved in `format`.
+  Bytes disk_as(ImageFormat format) {
+    TestImage image;
+    image.add_file("HELLO", 0x00, dos_text("HELLO\n"));
+    image.save(path("scratch"), format);
+    return file("scratch");
+  }
+};
+
+TEST_F(ImageRefusalTest, ThirteenSectorNibAndWozDisks) {
+  for (const ImageFormat format :
+       {ImageFormat::nib, ImageFormat::woz1, ImageFormat::woz2}) {
+    SCOPED_TRACE(format_name(format));
+    const std::string name = std::string("old") + format_extension(format);
+    put(name, thirteen_sector_file(format));
+    expect_refused(name, thirteen_sectors);
+  }
+}
+
+TEST_F(ImageRefusalTest, AnyFileNamedD13) {
+  TestImage image;
+  image.add_file("HELLO", 0x00, dos_text("HELLO\n"));
+  save(image, "old.d13");
+  expect_refused("old.d13", thirteen_sectors);
+  save(image, "OLD.D13");
+  expect_refused("OLD.D13", thirteen_sectors);
+}
+
+TEST_F(ImageRefusalTest, TwoImgCutShort) {
+  const Bytes whole = disk_as(ImageFormat::two_img_dos);
+  const std::string header = "Damaged 2IMG image: the header is cut short.\n";
+  const std::string data =
+      "Damaged 2IMG image: the disk data runs past the end of the file.\n";
+  for (const auto& [size, line] :
+       std::vector<std::pair<std::size_t, std::string>>{
+           {4, header},
+           {30, header},
+           {63, header},
+           {64, data},
+           {64 + 256 * 17 * 16, data},
+           {whole.size() - 1, data}}) {
+    SCOPED_TRACE(size);
+    put("x.2mg", Bytes(whole.begin(), whole.begin() + static_cast<long>(size)));
+    expect_refused("x.2mg", line);
+  }
+  Bytes inside = whole;
+  inside[24] = 16;  // the data would start inside the header
+  put("x.2mg", inside);
+  expect_refused(
+      "x.2mg", "Damaged 2IMG image: the disk data starts inside the header.\n");
+}
+
+TEST_F(ImageRefusalTest, WozCutShortOrDamaged) {
+  const std::string past_trks =
+      "Damaged WOZ image: the TRKS chunk runs past the end of the file.\n";
+  for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
+    SCOPED_TRACE(format_name(format));
+    const Bytes whole = disk_as(format);
+    // The file as written: the header, INFO at 12, TMAP at 80, TRKS at 248.
+    for (const auto& [size, line] :
+         std::vector<std::pair<std::size_t, std::string>>{
+             {8, "Damaged WOZ image: the header is cut short.\n"},
+             {11, "Damaged WOZ image: the header is cut short.\n"},
+             {12, "Damaged WOZ image: no INFO chunk.\n"},
+             {16,
+              "Damaged WOZ image: a chunk header runs past the end of "
+              "the file.\n"},
+             {40,
+              "Damaged WOZ image: the INFO chunk runs past the end of "
+              "the file.\n"},
+             {80, "Damaged WOZ image: no TMAP chunk.\n"},
+             {100,
+              "Damaged WOZ image: the TMAP chunk runs past the end of "
+              "the file.\n"},
+             {248, "Damaged WOZ image: no TRKS chunk.\n"},
+             {300, past_trks},
+             {whole.size() / 2, past_trks},
+             {whole.size() - 1, past_trks}}) {
+      SCOPED_TRACE(size);
+      put("x.woz",
+          Bytes(whole.begin(), whole.begin() + static_cast<long>(size)));
+      expect_refused("x.woz", line);
+    }
+  }
+  // A WOZ 2 track entry whose blocks lie past the end of the file.
+  Bytes far = disk_as(ImageFormat::woz2);
+  far[256 + 8 * 17 + 1] = 0x10;  // track 17 starts at block 4099
+  put("x.woz", far);
+  expect_refused("x.woz",
+                 "Damaged WOZ image: track data runs past the end of the "
+                 "file.\n");
+  // A track whose bit count needs more bytes than its blocks hold.
+  Bytes long_track = disk_as(ImageFormat::woz2);
+  long_track[256 + 8 * 3 + 6] = 0x01;  // 65,536 more bits
+  put("x.woz", long_track);
+  expect_refused("x.woz",
+                 "Damaged WOZ image: a track's bit count is larger than its "
+                 "data.\n");
+}
+
+TEST_F(ImageRefusalTest, NibOfAnotherSize) {
+  const Bytes whole = disk_as(ImageFormat::nib);
+  for (const std::size_t size : {100u, 6656u, 100000u, 232959u, 232961u}) {
+    SCOPED_TRACE(size);
+    Bytes cut(whole.begin(),
+              whole.begin() + static_cast<long>(std::min(size, whole.size())));
+    cut.resize(size, 0xFF);
+    const std::string line =
+        "Damaged NIB image: " + std::to_string(size) + " bytes, not 232960.\n";
+    put("x.nib", cut);
+    expect_refused("x.nib", line);
+    // Under another name its first track still reads as nibbles.
+    put("x.dsk", cut);
+    expect_refused("x.dsk", line);
+  }
+  // A DOS-order disk misnamed .nib is read as the disk it is.
+  TestImage image;
+  image.add_file("HELLO", 0x00, dos_text("HELLO\n"));
+  save(image, "d.nib");
+  save(image, "d.dsk");
+  expect_run(run({"dir", "d.nib"}), 0, run({"dir", "d.dsk"}).out, "");
+}
+
+// A file no format claims is still read in DOS order, and status 27 keeps
+// its meaning: the VTOC's signature bytes differ.
+TEST_F(ImageRefusalTest, OtherFilesStillFailTheVtocCheck) {
+  put("short.dsk", Bytes(1000, 0x00));
+  expect_run(run({"dir", "short.dsk"}), 27, "",
+             "Not an Apple DOS 3.3 .dsk image.\n");
+  put("text.dsk", bytes_of("not a disk at all\n"));
+  expect_run(run({"dir", "text.dsk"}), 27, "",
+             "Not an Apple DOS 3.3 .dsk image.\n");
+}
+
+}  // namespace
+}  // namespace dfy::test
