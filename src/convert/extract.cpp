@@ -2,6 +2,7 @@
 // in one call is the start of that call's sector.
 #include "convert/extract.h"
 
+#include <array>
 #include <cstdio>
 
 #include "core/run_context.h"
@@ -25,15 +26,20 @@ void extract_text() {
     state.last_byte = 1;
     run_context.first_call = 1;
   }
-  for (std::uint16_t count = 0; state.last_byte != 0 && count < sector_size;
-       ++count) {
-    const std::uint8_t byte = read_image_byte();
+  if (state.last_byte == 0) return;
+  // The sector is read whole and its host text written in one piece.
+  SectorBuffer sector;
+  read_image_bytes(sector);
+  std::array<std::uint8_t, sector_size> text;
+  std::size_t length = 0;
+  for (const std::uint8_t byte : sector) {
     state.last_byte = byte;
     // The end test sees the whole byte: 0x80 is text, written as 0x00.
     if (byte == 0x00) break;
     const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-    put_output(low == dos_return ? std::uint8_t{'\n'} : low);
+    text[length++] = low == dos_return ? std::uint8_t{'\n'} : low;
   }
+  fwrite_unlocked(text.data(), 1, length, run_context.output);
 }
 
 void extract_binary() {

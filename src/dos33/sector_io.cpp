@@ -63,6 +63,10 @@ std::uint8_t read_image_byte() {
   return image_get();
 }
 
+void read_image_bytes(std::span<std::uint8_t> bytes) {
+  image_get_span(bytes);
+}
+
 void write_image_byte(std::uint8_t value) {
   image_put(value);
 }

@@ -34,6 +34,10 @@ void commit_image_writes();
 // reads as 0xFF, the same rule as read_sector.
 std::uint8_t read_image_byte();
 
+// Reads the next bytes.size() bytes at the image's current position, by
+// the same rules as read_image_byte.
+void read_image_bytes(std::span<std::uint8_t> bytes);
+
 // Writes one byte at the image's current position.
 void write_image_byte(std::uint8_t value);
 

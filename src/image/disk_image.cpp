@@ -270,6 +270,25 @@ std::uint8_t image_get() {
   return value;
 }
 
+void image_get_span(std::span<std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::uint32_t at = opened.position;
+    const std::size_t in_sector = sector_size - at % sector_size;
+    const std::size_t count = std::min(in_sector, bytes.size() - done);
+    const std::uint8_t* from = at < image_size ? sector_memory(at) : nullptr;
+    if (from != nullptr) {
+      std::memcpy(bytes.data() + done, from + at % sector_size, count);
+    } else {
+      // Past the disk's end a byte reads as 0xFF; a sector with no memory
+      // reads as zeros.
+      std::memset(bytes.data() + done, at < image_size ? 0x00 : 0xFF, count);
+    }
+    opened.position += static_cast<std::uint32_t>(count);
+    done += count;
+  }
+}
+
 void image_put(std::uint8_t value) {
   const std::uint32_t at = opened.position++;
   if (at >= image_size) return;

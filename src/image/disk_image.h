@@ -64,6 +64,8 @@ ConstSectorSpan image_sector(std::uint16_t track, std::uint16_t sector);
 void image_seek(std::uint32_t offset);
 std::uint32_t image_tell();
 std::uint8_t image_get();
+// Fills `bytes` from the cursor on, as that many image_get calls would.
+void image_get_span(std::span<std::uint8_t> bytes);
 void image_put(std::uint8_t value);
 bool image_store();
 
