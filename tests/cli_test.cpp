@@ -178,19 +178,26 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.out.substr(0, usage.size()), usage);
     EXPECT_EQ(run({word}).out, help.out);
     for (const char* line :
-         {"\tdfy dir <dsk_image>\n", "\tdfy dir -j <dsk_image>\n",
+         {"\tdfy dir <dsk_image>\n",
+          "\tdfy dir -j <dsk_image>\n",
           "\tdfy dir -l <dsk_image>\n",
           "\tdfy out -l <record_length> <dsk_image> <dfy_name> [<dest_file>]\n",
           "\tdfy out -p <dsk_image> <dfy_name> [<dest_file>]\n",
-          "\tdfy out [-r] ", "\tdfy in [-r] ", "\tdfy del <dsk_image>",
+          "\tdfy out [-r] ",
+          "\tdfy in [-r] ",
+          "\tdfy del <dsk_image>",
           "\tdfy lock <dsk_image> <dfy_name>\n",
           "\tdfy unlock <dsk_image> <dfy_name>\n",
           "\tdfy ren <dsk_image> <old_name> <new_name>\n",
-          "\tdfy check <dsk_image>\n", "\tdfy unpack <dsk_image> <folder>\n",
+          "\tdfy check <dsk_image>\n",
+          "\tdfy unpack <dsk_image> <folder>\n",
           "\tdfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n",
-          "\tdfy in -f [-r] ", "\tdfy vol <dsk_image> [<n>]\n", "\tdfy-mkdisk ",
+          "\tdfy in -f [-r] ",
+          "\tdfy vol <dsk_image> [<n>]\n",
+          "\tdfy-mkdisk ",
           "\tdfy-mkdisk [--format ...] --boot ",
-          "\tdfy-mkdisk [--format ...] --from ", "man dfy"}) {
+          "\tdfy-mkdisk [--format ...] --from ",
+          "man dfy"}) {
       EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
   }
