@@ -92,31 +92,82 @@ TEST_F(SectorOrderTest, EitherOrderUnderAnyNameReadsAsTheRightlyNamedDisk) {
   }
 }
 
-TEST_F(SectorOrderTest, ABlankDiskKeepsItsNamesOrder) {
-  put("new.txt", bytes_of("FIRST\n"));
+TEST_F(SectorOrderTest, ABlankDiskOfEitherOrderTakesFilesUnderAnyName) {
+  // A blank disk's catalog chain is 15 sectors in its own order and 2 in
+  // the other, so it is read and written in its own order whatever its
+  // name: each file written to it comes back, and the file is the rightly
+  // named disk after the same commands, byte for byte.
+  put("first.txt", bytes_of("FIRST\nFILE\n"));
+  std::string long_text;
+  for (int i = 0; i < 40; ++i)
+    long_text += "LINE " + std::to_string(i) + " OF A TEXT OVER SECTORS\n";
+  put("long.txt", bytes_of(long_text));
+  put("hello.bas", bytes_of("10 PRINT \"HELLO\"\n20 END\n"));
+  Bytes code;
+  for (int i = 0; i < 600; ++i)
+    code.push_back(static_cast<std::uint8_t>(i * 7));
+  put("code.bin", code);
+  struct Step {
+    std::vector<std::string> in;  // with the image left out
+    std::string name;
+    std::vector<std::string> out;  // after the image and name
+    std::string want;              // what out gives, or the file it makes
+  };
+  const std::vector<Step> steps{
+      {{"in", "t"}, "FIRST", {}, "FIRST\nFILE\n"},
+      {{"in", "t"}, "LONG", {}, long_text},
+      {{"in", "a"}, "HELLO", {}, "\n 10  PRINT \"HELLO\"\n 20  END \n\n"},
+      {{"in", "b.300"}, "CODE", {"code.out"}, ""},
+  };
+  const std::vector<std::string> sources{"first.txt", "long.txt", "hello.bas",
+                                         "code.bin"};
   for (const Copy& c : copies()) {
     SCOPED_TRACE(c.name + " holding " + format_word(c.order) + " order");
+    const std::string right =
+        c.order == ImageFormat::dos_order ? "right.dsk" : "right.po";
+    save(TestImage(), right, c.order);
     save(TestImage(), c.name, c.order);
-    const bool po_name = c.name.ends_with(".po") || c.name.ends_with(".PO");
-    const ImageFormat named =
-        po_name ? ImageFormat::prodos_order : ImageFormat::dos_order;
     const std::string listed = run({"dir", "-j", c.name}).out;
-    EXPECT_NE(listed.find("\"format\":\"" + format_word(named) + "\""),
+    EXPECT_NE(listed.find("\"format\":\"" + format_word(c.order) + "\""),
               std::string::npos)
         << listed;
-    // A file written to it goes to the sectors of the name's order: the
-    // disk as that order reads it, given the same file on a DOS-order
-    // image and saved in that order again, is the file dfy leaves.
-    TestImage as_read;
-    as_read.bytes = decode_image(file(c.name), named);
-    as_read.save(path("view.dsk"));
-    expect_run(run({"in", "t", c.name, "FIRST", "new.txt"}), 0, "", "");
-    expect_run(run({"in", "t", "view.dsk", "FIRST", "new.txt"}), 0, "", "");
-    TestImage written;
-    written.bytes = file("view.dsk");
-    written.save(path("expected"), named);
-    EXPECT_EQ(file(c.name), file("expected"));
+    expect_run(run({"check", c.name}), 0, "No problems found.\n", "");
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
+      for (const std::string& image : {c.name, right}) {
+        std::vector<std::string> args = step.in;
+        args.insert(args.end(), {image, step.name, sources[i]});
+        expect_run(run(args), 0, "", "");
+      }
+      EXPECT_EQ(file(c.name), file(right)) << step.name;
+      std::vector<std::string> out{"out", c.name, step.name};
+      out.insert(out.end(), step.out.begin(), step.out.end());
+      expect_run(run(out), 0, step.want, "");
+      if (!step.out.empty()) {
+        EXPECT_EQ(file(step.out[0]), code);
+      }
+      // Every file written before it still comes back.
+      for (std::size_t k = 0; k < i; ++k) {
+        if (!steps[k].out.empty()) continue;
+        expect_run(run({"out", c.name, steps[k].name}), 0, steps[k].want, "");
+      }
+      expect_run(run({"check", c.name}), 0, "No problems found.\n", "");
+    }
+    expect_run(run({"dir", c.name}), 0, run({"dir", right}).out, "");
   }
+}
+
+TEST_F(SectorOrderTest, ABlankProdosDiskCopiedToADskNameKeepsItsFile) {
+  // A Makefile's copy of a blank .po under a .dsk name.
+  expect_run(run_mkdisk({"--format", "po", "blank.po"}), 0, "", "");
+  put("build.dsk", file("blank.po"));
+  put("h.txt", bytes_of("HELLO WORLD\n"));
+  expect_run(run({"in", "t", "build.dsk", "HELLO", "h.txt"}), 0, "", "");
+  expect_run(run({"out", "build.dsk", "HELLO"}), 0, "HELLO WORLD\n", "");
+  expect_run(run({"check", "build.dsk"}), 0, "No problems found.\n", "");
+  // The file went where a ProDOS-order disk keeps it.
+  expect_run(run({"in", "t", "blank.po", "HELLO", "h.txt"}), 0, "", "");
+  EXPECT_EQ(file("build.dsk"), file("blank.po"));
 }
 
 TEST_F(SectorOrderTest, ADamagedDosDiskKeepsDosOrder) {

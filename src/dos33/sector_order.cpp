@@ -103,10 +103,22 @@ void choose_sector_order() {
                                 ? ImageFormat::prodos_order
                                 : ImageFormat::dos_order;
   const OrderReading in_other = read_in_order(other);
-  if (in_other.unsound_files != 0 || in_other.sound_files == 0) return;
+  if (in_other.unsound_files != 0) return;
   const OrderReading in_named = read_in_order(named);
-  if (in_other.sound_files >= in_named.sound_files &&
-      in_other.catalog_sectors >= in_named.catalog_sectors + 3) {
+  const bool longer_chain =
+      in_other.catalog_sectors >= in_named.catalog_sectors + 3;
+  if (in_other.sound_files == 0) {
+    // A disk with no live file in either order: its catalog chain tells.
+    // A blank disk's chain is 15 sectors in its own order and 2 in the
+    // other, so a blank ProDOS-order disk under a .dsk name takes its
+    // first file in ProDOS order, where every later run finds it.
+    if (in_named.sound_files == 0 && in_named.unsound_files == 0 &&
+        longer_chain) {
+      use_sector_order(other);
+    }
+    return;
+  }
+  if (in_other.sound_files >= in_named.sound_files && longer_chain) {
     use_sector_order(other);
   }
 }

@@ -3,7 +3,8 @@
 // DOS or in ProDOS order, and names are not to be trusted (.dsk is used
 // for both): the order the name gives (ProDOS for .po, DOS otherwise) is
 // kept unless the disk, read in the other order, is plainly a sound DOS
-// 3.3 disk and plainly not one in the name's order.
+// 3.3 disk and plainly not one in the name's order, or a blank disk whose
+// catalog chain is plainly longer in the other order.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,10 @@ OrderReading read_in_order(ImageFormat order);
 // The other order is used, for reading and for writing, when read in it
 // every live entry is sound, there is at least one and at least as many
 // as in the name's order, and the catalog chain is at least 3 sectors
-// longer than in the name's order. A disk with no live file keeps the
-// name's order. Images of other formats are left alone.
+// longer than in the name's order. A disk with no live file in either
+// order uses the other order when its catalog chain is at least 3 sectors
+// longer in it, and the name's order otherwise. Images of other formats
+// are left alone.
 void choose_sector_order();
 
 }  // namespace dfy
