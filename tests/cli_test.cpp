@@ -78,6 +78,21 @@ TEST_F(CliTest, TypeArgumentIsCheckedBeforeTheImage) {
       {{"in", "tx", "missing.dsk", "A", "src"}, 23, modifier},
       {{"in", "bb", "missing.dsk", "A", "src"}, 23, modifier},
       {{"in", "b,300", "missing.dsk", "A", "src"}, 23, modifier},
+      // A load address is 1 to 4 hex digits, maybe after $ or 0x.
+      {{"in", "b.", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.zz", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.12345", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.00300", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.1Fg", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.$", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.0x", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.$$300", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.$0x300", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b. 300", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.-300", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.+300", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "b.300h", "missing.dsk", "A", "src"}, 23, modifier},
+      {{"in", "-r", "b.zz", "missing.dsk", "A", "src"}, 23, modifier},
   };
   for (const StatusCase& c : cases) {
     expect_run(run(c.args), c.status, "", c.err);
@@ -89,12 +104,19 @@ TEST_F(CliTest, ImageThatCannotBeOpenedIsReportedByName) {
              "missing.dsk: No such file or directory\n");
   expect_run(run({"del", "missing.dsk", "A"}), 26, "",
              "missing.dsk: No such file or directory\n");
+  // A folder is named for what it is, whichever way it would be opened,
+  // by dfy and by dfy-mkdisk.
   std::filesystem::create_directory(path("folder.dsk"));
-  // A folder cannot be opened for update; read-only it opens but reads as
-  // nothing, so its missing VTOC fails the signature.
-  expect_run(run({"del", "folder.dsk", "A"}), 26, "",
-             "folder.dsk: Is a directory\n");
-  expect_run(run({"dir", "folder.dsk"}), 27, "", not_dos33);
+  const std::string folder = "folder.dsk: Is a directory.\n";
+  expect_run(run({"del", "folder.dsk", "A"}), 26, "", folder);
+  expect_run(run({"dir", "folder.dsk"}), 26, "", folder);
+  expect_run(run({"dir", "-j", "folder.dsk"}), 26, "", folder);
+  expect_run(run({"out", "folder.dsk", "A"}), 26, "", folder);
+  expect_run(run({"in", "t", "folder.dsk", "A"}, with_stdin("x")), 26, "",
+             folder);
+  expect_run(run({"check", "folder.dsk"}), 26, "", folder);
+  expect_run(run_mkdisk({"--from", "folder.dsk", "new.dsk"}), 26, "", folder);
+  EXPECT_FALSE(std::filesystem::exists(path("new.dsk")));
 }
 
 TEST_F(CliTest, EachSignatureByteIsChecked) {

@@ -89,7 +89,8 @@ class CollectionTest : public DfyTest {
          "missing.dsk: No such file or directory"},
         {"notdos.dsk", 27, not_dos + "\n", not_dos},
         {"short.2mg", 39, short_2mg + "\n", short_2mg},
-        {"folder.dsk", 27, not_dos + "\n", not_dos},
+        {"folder.dsk", 26, "folder.dsk: Is a directory.\n",
+         "folder.dsk: Is a directory."},
         {"badvtoc.woz", 38, "Unreadable sector: track 17, sector 0.\n",
          "Unreadable sector: track 17, sector 0."},
     };

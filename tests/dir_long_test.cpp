@@ -108,13 +108,18 @@ TEST_F(DirLongTest, EveryTypeAndEveryDamage) {
     image.add_entry("TWO LISTS", 0x00, list, 4);
     expected += line("  T 004 ", "TWO LISTS", "256", '+', "", list);
   }
-  // A first pair that is a hole: no text to measure, but data past it.
+  // A first pair that is a hole with data past it: out writes nothing, so
+  // the length is 0. With no data sector at all the length is unknown.
   {
     const TrackSector list = image.take_sector();
     const TrackSector later = image.take_sector();
     image.write_list(list, {0, 0}, {{0, 0}, later});
     image.add_entry("HOLE FIRST", 0x00, list, 2);
-    expected += line("  T 002 ", "HOLE FIRST", "-", '+', "", list);
+    expected += line("  T 002 ", "HOLE FIRST", "0", '+', "", list);
+    const TrackSector holes = image.take_sector();
+    image.write_list(holes, {0, 0}, {{0, 0}, {0, 0}});
+    image.add_entry("ONLY HOLES", 0x00, holes, 1);
+    expected += line("  T 001 ", "ONLY HOLES", "-", ' ', "", holes);
   }
   // Damage: no list, a list off the disk, a first pair off the disk, a
   // binary file without data, a later text pair off the disk (out writes

@@ -50,12 +50,57 @@ Bytes with_bit7(const Bytes& host) {
 
 TEST_F(InTest, TextIsStoredWithBit7AndCarriageReturns) {
   save(TestImage());
-  const std::string source("AB\nC\x8A\x00\xE1\x0D", 8);
+  const std::string source("AB\nC\x7F\x00\x61\x0D", 8);
   expect_run(run({"in", "t", "disk.dsk", "NOTES"}, with_stdin(source)), 0, "",
              "");
   EXPECT_EQ(file("disk.dsk"), blank_after_import("NOTES", 0x00,
-                                                 {0xC1, 0xC2, 0x8D, 0xC3, 0x8D,
+                                                 {0xC1, 0xC2, 0x8D, 0xC3, 0xFF,
                                                   0x80, 0xE1, 0x8D}));
+}
+
+// A byte with bit 7 set is no 7-bit text: stored, it would read as some
+// other character. The first one ends the run, named by its host line, and
+// nothing is written; in -r t stores the bytes as they are.
+TEST_F(InTest, TextWithBytesAbove127IsRefused) {
+  const std::string advice =
+      " is not 7-bit text (convert it first, e.g. iconv -t "
+      "ASCII//TRANSLIT).\n";
+  struct EightBitCase {
+    const char* what;
+    std::string text;
+    std::string where;  // line and byte
+  };
+  const std::vector<EightBitCase> cases{
+      {"UTF-8 on the first line", "caf\xC3\xA9\n", "1: byte 0xC3"},
+      {"after each kind of line end", "a\r\nb\rc\nd\n\n\x80", "6: byte 0x80"},
+      {"a high line feed", "one\n\x8A", "2: byte 0x8A"},
+      {"the last byte of a full sector", std::string(255, 'x') + "\xFF",
+       "1: byte 0xFF"},
+      {"in the second sector", std::string(300, 'x') + "\n\xE9",
+       "2: byte 0xE9"},
+  };
+  TestImage image;
+  image.add_file("OLD", 0x00, dos_text("OLD\n"));
+  save(image);
+  const Bytes before = file("disk.dsk");
+  for (const EightBitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("notes.txt", bytes_of(c.text));
+    expect_run(run({"in", "t", "disk.dsk", "NOTES", "notes.txt"}), 45, "",
+               "notes.txt:" + c.where + advice);
+    expect_run(run({"in", "t", "disk.dsk", "NOTES"}, with_stdin(c.text)), 45,
+               "", "stdin:" + c.where + advice);
+    expect_run(run({"in", "-f", "t", "disk.dsk", "OLD", "notes.txt"}), 45, "",
+               "notes.txt:" + c.where + advice);
+    EXPECT_EQ(file("disk.dsk"), before);
+  }
+  // Raw mode takes any byte.
+  put("notes.txt", bytes_of("caf\xC3\xA9"));
+  save(TestImage());
+  expect_run(run({"in", "-r", "t", "disk.dsk", "NOTES", "notes.txt"}), 0, "",
+             "");
+  EXPECT_EQ(file("disk.dsk"),
+            blank_after_import("NOTES", 0x00, bytes_of("caf\xC3\xA9")));
 }
 
 // A CR followed at once by LF is one line end; a lone CR or a lone LF is
@@ -143,10 +188,12 @@ TEST_F(InTest, BinaryGetsItsHeader) {
     std::uint16_t address;
   };
   const std::vector<BinaryCase> cases{
-      {"b", 3, 0x2000},       {"B.300", 3, 0x0300}, {"b.0x300", 3, 0x0300},
-      {"b.12345", 3, 0x2345}, {"b.", 3, 0x2000},    {"b.zz", 3, 0x2000},
-      {"b.ffff", 3, 0xFFFF},  {"b.1Fg", 3, 0x001F}, {"b", 252, 0x2000},
-      {"b", 253, 0x2000},     {"b", 0, 0x2000},
+      {"b", 3, 0x2000},       {"B.300", 3, 0x0300},  {"b.0x300", 3, 0x0300},
+      {"b.0X300", 3, 0x0300}, {"b.$300", 3, 0x0300}, {"B.$FfFf", 3, 0xFFFF},
+      {"b.ffff", 3, 0xFFFF},  {"b.1F", 3, 0x001F},   {"b.0", 3, 0x0000},
+      {"b.0x0", 3, 0x0000},   {"b.$7", 3, 0x0007},   {"b.0x1234", 3, 0x1234},
+      {"b.0000", 3, 0x0000},  {"b", 252, 0x2000},    {"b", 253, 0x2000},
+      {"b", 0, 0x2000},
   };
   for (const BinaryCase& c : cases) {
     SCOPED_TRACE(c.type + " with " + std::to_string(c.size) + " bytes");

@@ -470,6 +470,7 @@ TEST_F(PackTest, FailuresWhileBuildingLeaveNothingBehind) {
   put("src/big.txt", Bytes(200 * 256, 'A'));
   put("src/bad.bas", bytes_of("PRINT\n"));
   put("src/a.txt", bytes_of("A\n"));
+  put("src/utf8.txt", bytes_of("CAFE\ncaf\xC3\xA9\n"));
   struct Failure {
     std::string manifest;
     int status;
@@ -484,6 +485,12 @@ TEST_F(PackTest, FailuresWhileBuildingLeaveNothingBehind) {
       {R"({"files": [{"name": "A", "type": "T", "file": "a.txt"},
                      {"name": "P", "type": "A", "file": "bad.bas"}]})",
        33, "src/bad.bas:1: no line number\n"},
+      // A text form is stored as in t stores it: 7-bit text only.
+      {R"({"files": [{"name": "A", "type": "T", "file": "a.txt"},
+                     {"name": "U", "type": "T", "file": "utf8.txt"}]})",
+       45,
+       "src/utf8.txt:2: byte 0xC3 is not 7-bit text (convert it first, e.g. "
+       "iconv -t ASCII//TRANSLIT).\n"},
       {R"({"files": [{"name": "P", "type": "A", "file": "a.txt", "tail": ")" +
            std::string(2 * 65535, 'e') + R"("}]})",
        41,

@@ -26,6 +26,11 @@ namespace {
 
 constexpr std::uint16_t default_base_address = 0x2000;
 
+[[noreturn]] void refuse_type_modifier() {
+  fatal_exit(ExitStatus::bad_type_modifier,
+             "The only modifier for <type> is .<hex_addr>\n");
+}
+
 // Whether the words after the command word start with exactly the row's
 // options, in any order.
 bool options_match(const CommandRow& row, int argc, char** argv) {
@@ -170,6 +175,37 @@ void parse_record_length(const char* text) {
   run_context.record_length = static_cast<std::uint16_t>(value);
 }
 
+// The load address after "b.": 1 to 4 hex digits, either case, maybe
+// after "$" or "0x" (either case). Anything else would store the file at
+// an address no one asked for, so it is the modifier's refusal.
+std::uint16_t parse_load_address(const char* text) {
+  constexpr std::size_t most_digits = 4;
+  if (text[0] == '$') {
+    ++text;
+  } else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text += 2;
+  }
+  unsigned value = 0;
+  std::size_t digits = 0;
+  for (; text[digits] != '\0'; ++digits) {
+    const char c = text[digits];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      refuse_type_modifier();
+    }
+    if (digits == most_digits) refuse_type_modifier();
+    value = value * 16 + digit;
+  }
+  if (digits == 0) refuse_type_modifier();
+  return static_cast<std::uint16_t>(value);
+}
+
 }  // namespace
 
 void parse_type_argument(const char* text) {
@@ -182,20 +218,12 @@ void parse_type_argument(const char* text) {
   run_context.file_type = static_cast<std::uint16_t>(found->type);
 
   if (text[1] == '\0') return;
-  if (text[1] != '.') {
-    fatal_exit(ExitStatus::bad_type_modifier,
-               "The only modifier for <type> is .<hex_addr>\n");
-  }
+  if (text[1] != '.') refuse_type_modifier();
   if (!has_load_address(*found)) {
     fatal_exit(ExitStatus::address_not_binary,
                "Base address applicable to type B only.\n");
   }
-  // Read as "%x" reads: white space, sign and 0x prefix accepted, the rest
-  // ignored; no digits leaves the default. Only the low 16 bits are kept.
-  unsigned int value = 0;
-  if (std::sscanf(text + 2, "%x", &value) == 1) {
-    run_context.base_address = static_cast<std::uint16_t>(value & 0xFFFF);
-  }
+  run_context.base_address = parse_load_address(text + 2);
 }
 
 void prepare_apple_name(const char* text, AppleName& name) {

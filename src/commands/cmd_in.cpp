@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -115,6 +116,72 @@ void tokenise_source_listing() {
   read_listing(*listing_dialect(), run_context.input, source_name());
   check_source_read();
   run_context.fill_state.program = lay_out_listing(*listing_dialect());
+}
+
+namespace {
+
+// A text source is read whole before anything is stored. Every stored byte
+// takes at most two host bytes (CR LF), and a disk holds fewer data bytes
+// than it has, so a source that fills this buffer can never fit: stored
+// from the buffer alone it still ends with Disk Full, as it would have.
+constexpr std::size_t text_source_size = std::size_t{2} * image_size;
+constinit std::array<std::uint8_t, text_source_size> text_source{};
+constinit std::size_t text_source_used = 0;
+constinit std::size_t text_source_taken = 0;
+
+ssize_t read_text_copy(void*, char* bytes, std::size_t size) {
+  const std::size_t left = text_source_used - text_source_taken;
+  const std::size_t n = size < left ? size : left;
+  std::memcpy(bytes, text_source.data() + text_source_taken, n);
+  text_source_taken += n;
+  return static_cast<ssize_t>(n);
+}
+
+int close_text_copy(void*) {
+  return 0;
+}
+
+// The first byte with bit 7 set ends the run, named by its host line
+// (counted from 1; CR LF, a lone CR and a lone LF each end one).
+void refuse_eight_bit_text() {
+  unsigned long line = 1;
+  for (std::size_t i = 0; i < text_source_used; ++i) {
+    const std::uint8_t byte = text_source[i];
+    if (byte >= 0x80) {
+      static std::array<char, PATH_MAX + 128> message;
+      std::snprintf(message.data(), message.size(),
+                    "%s:%lu: byte 0x%02X is not 7-bit text (convert it "
+                    "first, e.g. iconv -t ASCII//TRANSLIT).\n",
+                    source_name(), line, byte);
+      fatal_exit(ExitStatus::text_not_seven_bit, message.data());
+    }
+    if (byte == '\r' && i + 1 < text_source_used &&
+        text_source[i + 1] == '\n') {
+      ++i;
+    }
+    if (byte == '\r' || byte == '\n') ++line;
+  }
+}
+
+}  // namespace
+
+void take_text_source() {
+  text_source_used =
+      std::fread(text_source.data(), 1, text_source.size(), run_context.input);
+  text_source_taken = 0;
+  check_source_read();
+  refuse_eight_bit_text();
+  const char* name = source_name();
+  close_stream(run_context.input);
+  static constexpr cookie_io_functions_t functions{.read = read_text_copy,
+                                                   .write = nullptr,
+                                                   .seek = nullptr,
+                                                   .close = close_text_copy};
+  run_context.input = fopencookie(nullptr, "r", functions);
+  if (run_context.input == nullptr) {
+    report_file_error(name);
+    fatal_exit(ExitStatus::in_read_failed, "");
+  }
 }
 
 void claim_catalog_slot() {
@@ -272,6 +339,7 @@ void cmd_in() {
   check_new_name();
   check_known_length(mode);
   if (mode == ImportMode::program) tokenise_source_listing();
+  if (mode == ImportMode::text) take_text_source();
   if (replacing) begin_staging();
 
   AppleName disk_name{};

@@ -81,6 +81,8 @@ TextExtent read_text_extent(const CatalogEntry& entry) {
         continue;
       }
       if (text_ended) {
+        // Past a first pair that is a hole, out writes nothing: 0 bytes.
+        extent.readable = true;
         extent.data_past_end = true;
         return extent;
       }

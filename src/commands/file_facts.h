@@ -26,7 +26,9 @@ HeadFacts read_head_facts(const CatalogEntry& entry);
 // its first hole, and whether data sectors lie past that point (a
 // random-access file).
 struct TextExtent {
-  bool readable;  // the first list and its first pair name disk sectors
+  // The first list and its first pair name disk sectors, or the first pair
+  // is a hole and data follows (out writes nothing: length 0).
+  bool readable;
   std::uint32_t length;
   bool data_past_end;
 };

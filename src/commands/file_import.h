@@ -29,6 +29,11 @@ void check_known_length(ImportMode mode);
 // sets fill_state.program to the file body (status 33 or 29 on failure).
 void tokenise_source_listing();
 
+// Reads a text source whole into memory, where the run then reads it, and
+// ends the run with status 45 at its first byte with bit 7 set (29 when
+// it cannot be read).
+void take_text_source();
+
 // Copies the open source into newly claimed sectors and writes the last
 // list, the VTOC and the entry (named by the 30 bytes `disk_name`, as
 // stored on the disk) into the slot at entry_pos; closes the source.

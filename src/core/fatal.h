@@ -125,6 +125,9 @@ enum class ExitStatus : int {
   // out -p: the file's data is neither a hi-res nor a lo-res page
   // [commands/cmd_out_picture]
   not_a_picture = 44,
+  // in t: a source byte has bit 7 set, so it is no 7-bit text; nothing is
+  // written [commands/cmd_in]
+  text_not_seven_bit = 45,
 
   // dfy-mkdisk's own statuses; its runs end with no dfy status but those
   // its master or source images raise (26, 27, 38, 39).

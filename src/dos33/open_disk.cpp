@@ -2,6 +2,10 @@
 // disk starts.
 #include "dos33/open_disk.h"
 
+#include <sys/stat.h>
+
+#include <array>
+#include <climits>
 #include <cstdio>
 
 #include "core/fatal.h"
@@ -13,7 +17,23 @@
 
 namespace dfy {
 
+namespace {
+
+// A folder opens read-only on this system and reads as nothing, which
+// would pass for a file that holds no disk: it is named for what it is,
+// before anything else is tried.
+void refuse_folder(const char* name) {
+  struct stat file {};
+  if (stat(name, &file) != 0 || !S_ISDIR(file.st_mode)) return;
+  static std::array<char, PATH_MAX + 32> message;
+  std::snprintf(message.data(), message.size(), "%s: Is a directory.\n", name);
+  fatal_exit(ExitStatus::image_open_failed, message.data());
+}
+
+}  // namespace
+
 void open_image(const char* name, bool for_update) {
+  refuse_folder(name);
   run_context.image = std::fopen(name, for_update ? "rb+" : "rb");
   if (run_context.image == nullptr ||
       std::fseek(run_context.image, 0, SEEK_SET) != 0) {

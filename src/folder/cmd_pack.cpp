@@ -179,6 +179,7 @@ void store_file(std::size_t index, const ManifestFile& file) {
     tokenise_source_listing();
     add_tail(index, file);
   }
+  if (mode == ImportMode::text) take_text_source();
   store_new_file(mode, file.disk_name);
 }
 
