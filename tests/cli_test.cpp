@@ -187,7 +187,9 @@ TEST_F(CliTest, AppleNameIsCutToThirtyCharactersWithBitSevenCleared) {
   expect_run(run({"out", "disk.dsk", "\xC8\xC9"}), 0, "SHORT\n", "");
   // Trailing spaces take part: "HI " pads to the same 30 characters.
   expect_run(run({"out", "disk.dsk", "HI "}), 0, "SHORT\n", "");
-  expect_run(run({"out", "disk.dsk", "hi"}), 6, "", "File not found.\n");
+  // No file is named "hi"; the one named so ignoring case is taken.
+  expect_run(run({"out", "disk.dsk", "hi"}), 0, "SHORT\n", "");
+  expect_run(run({"out", "disk.dsk", "H"}), 6, "", "File not found.\n");
 }
 
 // --help starts with the usage text, then shows a usage line for every

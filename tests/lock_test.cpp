@@ -74,14 +74,14 @@ TEST_F(LockTest, OnlyTheFirstLiveEntryOfTheNameChanges) {
   EXPECT_EQ(file("disk.dsk"), expected);
 }
 
-TEST_F(LockTest, NameIsMatchedExactlyAndCaseSensitively) {
+TEST_F(LockTest, NameIsMatchedWholeAndLive) {
   TestImage image;
   const PlacedFile gone = image.add_file("GONE", 0x00, dos_text("X\n"));
   image.add_file("HELLO", 0x00, dos_text("X\n"));
   image.bytes[gone.entry_pos] = 0xFF;
   save(image);
   for (const char* command : {"lock", "unlock"}) {
-    for (const char* name : {"hello", "HELL", "HELLO2", "GONE", ""}) {
+    for (const char* name : {"HELL", "HELLO2", "GONE", "gone", ""}) {
       expect_run(run({command, "disk.dsk", name}), 34, "", "File not found.\n");
     }
   }

@@ -130,7 +130,7 @@ TEST_F(RenTest, RefusalsComeInTheirOrderAndLeaveTheImageAlone) {
   const std::vector<Case> cases{
       {"NOPE", "1,", 34, not_found},
       {"GONE", "NEW", 34, not_found},
-      {"hello", "NEW", 34, not_found},
+      {"HELL", "NEW", 34, not_found},
       {"", "NEW", 34, not_found},
       {"SAFE", "1ST,FILE", 36, locked},
       {"SAFE", "SAFE", 36, locked},

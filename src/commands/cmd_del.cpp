@@ -8,6 +8,7 @@
 // list location that names one ends the walk, since what it holds is no
 // list. The next in would otherwise write a file over them.
 #include "commands/commands.h"
+#include "commands/file_names.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
@@ -17,9 +18,7 @@
 namespace dfy {
 
 void cmd_del() {
-  if (walk_catalog(match_name) == 0) {
-    fatal_exit(ExitStatus::del_not_found, "File not found.\n");
-  }
+  find_file_or_refuse(ExitStatus::del_not_found);
   TrackSector location{run_context.entry.list_track,
                        run_context.entry.list_sector};
   std::uint16_t count = 0;

@@ -8,9 +8,25 @@
 
 namespace dfy {
 
-// lock, unlock, ren: finds the first live entry named target_name, leaving
-// it in the run's entry and its position in entry_pos. Ends the run with
-// status 34 when there is none.
+// What a lookup by name found.
+enum class Lookup : std::uint8_t {
+  found,    // the run's entry and entry_pos hold the file
+  none,     // no live file has the name, in any case
+  several,  // no file has the exact name; several have it ignoring case
+};
+
+// Finds the first live entry named target_name exactly; failing that, the
+// one live entry whose name equals it ignoring the case of ASCII letters,
+// whose true name then goes into target_name. The entry goes into the run's
+// entry, its position into entry_pos.
+Lookup look_up_file();
+
+// look_up_file, and for anything but `found` ends the run with `status`
+// and "File not found."; with several candidates a second line names them:
+// Names are matched exactly; the disk has "ABC", "Abc".
+void find_file_or_refuse(ExitStatus status);
+
+// lock, unlock, ren: find_file_or_refuse with status 34.
 void find_named_file();
 
 // in, ren: ends the run with status 14 when a live entry is named

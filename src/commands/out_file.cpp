@@ -1,6 +1,7 @@
 // Finding the file of `out`, and the refusal of a record length.
 #include "commands/out_file.h"
 
+#include "commands/file_names.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/catalog.h"
@@ -8,9 +9,7 @@
 namespace dfy {
 
 void find_out_file() {
-  if (walk_catalog(match_name) == 0) {
-    fatal_exit(ExitStatus::out_not_found, "File not found.\n");
-  }
+  find_file_or_refuse(ExitStatus::out_not_found);
   run_context.file_type = run_context.entry.type & type_code_mask;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 
+#include "commands/file_names.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/catalog.h"
@@ -66,7 +67,9 @@ void set_held_sectors_free(bool free) {
 }  // namespace
 
 bool hold_file_to_replace() {
-  if (walk_catalog(match_name) == 0) return false;
+  // With no file of the name, or several that differ only in case, a new
+  // file is stored under the name as typed.
+  if (look_up_file() != Lookup::found) return false;
   if ((run_context.entry.type & locked_flag) != 0) {
     fatal_exit(ExitStatus::file_locked, "File locked.\n");
   }

@@ -69,6 +69,23 @@ std::uint16_t match_name(const CatalogEntry& entry) {
   return 1;
 }
 
+bool name_matches_ignoring_case(const CatalogEntry& entry) {
+  if (entry_is_free_slot(entry)) return false;
+  for (std::size_t i = 0; i < apple_name_length; ++i) {
+    if (fold_name_char(entry.name[i]) !=
+        fold_name_char(run_context.target_name[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::uint16_t match_name_ignoring_case(const CatalogEntry& entry) {
+  if (!name_matches_ignoring_case(entry)) return 0;
+  run_context.entry = entry;
+  return 1;
+}
+
 std::uint16_t find_free_slot(const CatalogEntry& entry) {
   return entry_is_free_slot(entry) ? 1 : 0;
 }

@@ -81,6 +81,22 @@ bool is_flagged(const SectorFlags& flags, TrackSector ts);
 // name ignored) and copies it into the run's entry.
 std::uint16_t match_name(const CatalogEntry& entry);
 
+// The folded form of a name character: bit 7 cleared, as match_name clears
+// it, and an ASCII lower-case letter made upper case.
+constexpr std::uint8_t fold_name_char(std::uint8_t c) {
+  const auto plain = static_cast<std::uint8_t>(c & 0x7F);
+  return plain >= 'a' && plain <= 'z' ? static_cast<std::uint8_t>(plain - 0x20)
+                                      : plain;
+}
+
+// Whether a live entry's name equals target_name when the case of ASCII
+// letters is ignored.
+bool name_matches_ignoring_case(const CatalogEntry& entry);
+
+// Stops at the first live entry whose name equals target_name ignoring the
+// case of ASCII letters, and copies it into the run's entry.
+std::uint16_t match_name_ignoring_case(const CatalogEntry& entry);
+
 // Stops at the first deleted or never-used entry.
 std::uint16_t find_free_slot(const CatalogEntry& entry);
 
