@@ -119,8 +119,8 @@ TEST_F(ApplesoftInTest, EachRuleGivesApplesoftsBytes) {
       {"the longest line held: 65535 characters",
        "10 X" + std::string(65531, ' ') + "\n",
        {{10, {'X'}}}},
-      {"a long line of blanks is skipped",
-       std::string(70000, ' ') + "\n10 END\n",
+      {"a line of blanks is skipped",
+       std::string(65535, ' ') + "\n10 END\n",
        {{10, {END}}}},
   };
   for (const TokenCase& c : cases) {
@@ -163,6 +163,8 @@ TEST_F(ApplesoftInTest, RefusedListingsLeaveTheImageAlone) {
       {"10 END\nX\n64000\n", "stdin:2: no line number\n"},
       {too_long, "stdin:248: program does not fit below $10000\n"},
       {"10 END\n20 REM " + std::string(65529, 'x') + "\n",
+       "stdin:2: line longer than 65535 characters\n"},
+      {"10 END\n" + std::string(70000, ' ') + "\n20 END\n",
        "stdin:2: line longer than 65535 characters\n"},
   };
   TestImage image;

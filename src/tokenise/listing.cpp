@@ -43,6 +43,8 @@ struct StoreState {
   std::size_t program_size;
   // The host line being read, counted from 1, for refusals.
   std::uint64_t line_number;
+  // Bytes of the source read so far, line ends included.
+  std::size_t source_bytes;
 };
 constinit StoreState store{};
 
@@ -69,13 +71,16 @@ bool read_host_line(const ListingDialect& dialect, std::FILE* source,
       line.too_long = true;
     }
   };
-  for (;;) {
+  // A line too long to hold is refused as it is: the rest of it, which
+  // may never end (/dev/zero), is not read.
+  while (!line.too_long) {
     const int c = getc_unlocked(source);
     if (c == EOF) {
       if (std::ferror(source) != 0) return false;
       if (pending_cr) add(carriage_return);
       break;
     }
+    ++store.source_bytes;
     if (c == line_feed) return true;
     if (pending_cr) {
       add(carriage_return);
@@ -146,12 +151,18 @@ const char* store_line(const ListingDialect& dialect, std::uint16_t number,
 
 const char* store_listing(const ListingDialect& dialect, std::FILE* source) {
   line_index.fill(0);
-  store = StoreState{0, dialect.end_size, 0};
+  store = StoreState{0, dialect.end_size, 0, 0};
   HostLine line{};
   while (read_host_line(dialect, source, line)) {
     ++store.line_number;
-    if (line.blank) continue;
     if (line.too_long) return "line longer than 65535 characters";
+    // Lines that replace or delete others never grow the program, nor do
+    // blank ones, so a source that never ends (`yes '10 PRINT'`) is
+    // stopped by its length.
+    if (store.source_bytes > max_listing_size) {
+      return "listing longer than 4194304 bytes";
+    }
+    if (line.blank) continue;
     const std::span<const std::uint8_t> text(host_line.data(), line.length);
     std::uint16_t number = 0;
     std::size_t text_start = 0;

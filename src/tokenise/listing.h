@@ -11,19 +11,27 @@
 //
 // Host lines end with LF or CR LF; a last line without a line end counts.
 // A line made only of the dialect's blank characters (an empty line too)
-// is skipped. Every other line starts with its number, read by the
-// dialect; the text after the number is tokenised by the dialect. An
-// empty tokenised text deletes the line of that number (as typing the
-// number alone does); otherwise the line is stored, replacing any earlier
-// line of the same number. Lines are laid out in ascending order of
-// number, whatever their order in the source.
+// is skipped, unless it is too long. Every other line starts with its number,
+// read by the dialect; the text after the number is tokenised by the dialect.
+// An empty tokenised text deletes the line of that number (as typing the number
+// alone does); otherwise the line is stored, replacing any earlier line of the
+// same number. Lines are laid out in ascending order of number, whatever their
+// order in the source.
 //
 // A listing that cannot be stored ends the run with status 33
 // (listing_refused) and the one line "<source>:<line>: <reason>\n" on
 // standard error, the host line counted from 1, before anything is
 // written to the image. Reasons raised here for every dialect:
 //   "line longer than 65535 characters"  (a host line this long cannot be
-//                                         held for tokenising)
+//                                         held for tokenising; refused at
+//                                         its 65,536th character, without
+//                                         reading on to its end)
+//   "listing longer than 4194304 bytes"   (the source so far, line ends
+//                                         included: over seven times the
+//                                         listing of the longest program,
+//                                         so only a source that replaces
+//                                         lines without end, or never
+//                                         ends, gets there)
 //   "program longer than 65535 bytes"     (the program, as laid out with
 //                                         the lines stored so far, would
 //                                         not fit its 16-bit length)
@@ -52,6 +60,10 @@ inline constexpr std::size_t max_program_size = 65535;
 inline constexpr std::size_t address_space = 0x10000;
 // The longest host line held for tokenising, line end not counted.
 inline constexpr std::size_t max_host_line = 65535;
+// The longest listing read. A listing as `out` writes it takes at most
+// 9 characters for a program byte (" RESTORE ", " NOTRACE "), about
+// 590,000 for the longest program.
+inline constexpr std::size_t max_listing_size = 4 * 1024 * 1024;
 
 // Where a dialect's tokeniser puts one line's token bytes. Bytes past the
 // capacity are dropped and mark the output as overflowed, which the store

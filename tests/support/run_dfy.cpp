@@ -41,6 +41,39 @@ std::string slurp(int fd) {
   return text;
 }
 
+// The read end of the pipe of an endless standard input, for the run
+// being started.
+int endless_read_end = -1;
+
+// Starts a process that writes `text` into a new pipe until its reader
+// is gone; the pipe's read end goes into endless_read_end.
+pid_t endless_writer(const std::string& text) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    close(ends[0]);
+    // Whole copies of the text, 64 KiB or more at a time.
+    std::string chunk;
+    while (chunk.size() < 65536)
+      chunk += text;
+    for (;;) {
+      std::size_t done = 0;
+      while (done < chunk.size()) {
+        const ssize_t n =
+            write(ends[1], chunk.data() + done, chunk.size() - done);
+        if (n <= 0) _exit(0);
+        done += static_cast<std::size_t>(n);
+      }
+    }
+  }
+  close(ends[1]);
+  endless_read_end = ends[0];
+  return pid;
+}
+
 }  // namespace
 
 RunResult run_program(const char* binary, const std::filesystem::path& cwd,
@@ -55,6 +88,10 @@ RunResult run_program(const char* binary, const std::filesystem::path& cwd,
     written += static_cast<std::size_t>(n);
   }
   lseek(in_fd, 0, SEEK_SET);
+  const pid_t writer = options.endless_stdin.empty()
+                           ? -1
+                           : endless_writer(options.endless_stdin);
+  const int stdin_fd = writer >= 0 ? endless_read_end : in_fd;
   const int out_fd = memory_file("stdout");
   const int err_fd = memory_file("stderr");
 
@@ -75,7 +112,7 @@ RunResult run_program(const char* binary, const std::filesystem::path& cwd,
       stdout_target = open(options.stdout_path.c_str(), flags, 0644);
       if (stdout_target < 0) _exit(126);
     }
-    dup2(in_fd, 0);
+    dup2(stdin_fd, 0);
     dup2(stdout_target, 1);
     dup2(err_fd, 2);
     if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -86,12 +123,19 @@ RunResult run_program(const char* binary, const std::filesystem::path& cwd,
       // Writes past the limit then fail with EFBIG instead of a signal.
       signal(SIGXFSZ, SIG_IGN);
     }
+    if (options.timeout_seconds != 0) alarm(options.timeout_seconds);
     execv(argv[0], argv.data());
     _exit(127);
   }
   close(in_fd);
+  if (writer >= 0) close(endless_read_end);
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
+  if (writer >= 0) {
+    // The writer ends on its first write after the reader has gone.
+    kill(writer, SIGPIPE);
+    waitpid(writer, nullptr, 0);
+  }
   RunResult result;
   result.out = slurp(out_fd);
   result.err = slurp(err_fd);

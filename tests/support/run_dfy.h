@@ -24,7 +24,20 @@ struct RunOptions {
   bool stdout_in_place = false;
   // Largest file offset the process may write (RLIMIT_FSIZE); -1 for none.
   long file_size_limit = -1;
+  // When not empty, standard input is a pipe that this text is written to
+  // over and over, as long as the process reads it (`yes` in a shell);
+  // stdin_data is then not used.
+  std::string endless_stdin;
+  // Seconds after which the process is killed with SIGALRM (status 142),
+  // for runs that must not hang; 0 for no limit.
+  unsigned timeout_seconds = 0;
 };
+
+// A generous limit for a run that would hang if a source were read on to
+// its end or a file opened that never opens: one that ends at all ends
+// within a second.
+inline constexpr unsigned hang_timeout_seconds = 60;
+inline constexpr int status_timed_out = 128 + 14;
 
 inline RunOptions with_stdin(std::string data) {
   RunOptions options;
