@@ -120,7 +120,7 @@ TEST_F(CliTest, ImageThatCannotBeOpenedIsReportedByName) {
 }
 
 TEST_F(CliTest, EachSignatureByteIsChecked) {
-  for (int offset : {3, 39, 52, 53, 54, 55}) {
+  for (int offset : {39, 52, 53, 54, 55}) {
     SCOPED_TRACE("VTOC byte " + std::to_string(offset));
     TestImage image;
     image.vtoc()[static_cast<std::size_t>(offset)] ^= 0x01;
@@ -129,6 +129,28 @@ TEST_F(CliTest, EachSignatureByteIsChecked) {
     expect_run(run({"dir", "disk.dsk"}), 27, "", not_dos33);
     expect_run(run({"del", "disk.dsk", "A"}), 27, "", not_dos33);
     EXPECT_EQ(file("disk.dsk"), before);
+  }
+}
+
+// DOS never reads VTOC byte 3, the release that formatted the disk: any
+// value reads, dir -j shows it, and a command that writes keeps it.
+TEST_F(CliTest, AnyDosReleaseByteReads) {
+  for (int release : {0, 2, 4, 255}) {
+    SCOPED_TRACE("VTOC byte 3 holds " + std::to_string(release));
+    TestImage image;
+    image.vtoc()[3] = static_cast<std::uint8_t>(release);
+    image.add_file("HELLO", 0x00, dos_text("HI\n"));
+    save(image);
+    expect_run(run({"out", "disk.dsk", "HELLO"}), 0, "HI\n", "");
+    const RunResult listed = run({"dir", "-j", "disk.dsk"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("\"volume\":254,\"dos_release\":" +
+                              std::to_string(release) + ",\"free_sectors\":"),
+              std::string::npos)
+        << listed.out;
+    expect_run(run({"in", "t", "disk.dsk", "MORE", "/dev/null"}), 0, "", "");
+    expect_run(run({"check", "disk.dsk"}), 0, "No problems found.\n", "");
+    EXPECT_EQ(file("disk.dsk")[sector_offset(17, 0) + 3], release);
   }
 }
 

@@ -54,7 +54,7 @@ class CollectionTest : public DfyTest {
     save(files_image(5, "FIVE"), "five.woz", ImageFormat::woz2);
 
     TestImage not_dos = files_image(6, "SIX");
-    not_dos.poke(17, 0, 3, {0x02});  // the DOS release byte
+    not_dos.poke(17, 0, 39, {121});  // the pairs per list
     save(not_dos, "notdos.dsk");
     TestImage catalog_loop = files_image(7, "SEVEN");
     catalog_loop.poke(17, 14, 1, {17, 15});

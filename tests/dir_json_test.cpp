@@ -46,7 +46,7 @@ TestImage catalog_image() {
 }
 
 const std::string catalog_document =
-    R"({"image":"my \"disk\"\\1.dsk","volume":254,"free_sectors":FREE,)"
+    R"({"image":"my \"disk\"\\1.dsk","volume":254,"dos_release":3,"free_sectors":FREE,)"
     R"("files":[)"
     R"({"name":"HELLO","type":"A","type_code":2,"locked":false,"sectors":2,)"
     R"("track":18,"sector":15,"length":37},)"
@@ -127,6 +127,7 @@ for key, value in doc.items():
   const std::string expected =
       "image=6d 79 20 22 64 69 73 6b 22 5c 31 2e 64 73 6b\n"
       "volume=254\n"
+      "dos_release=3\n"
       "free_sectors=" +
       std::to_string(image.free_count()) +
       "\n"
@@ -173,7 +174,7 @@ TEST_F(DirJsonTest, EmptyCatalogAndEscapedImageName) {
   expect_run(run({"dir", "-j", "tab\there\xC3\xA9.dsk"}), 0,
              R"({"image":"tab\u0009here)"
              "\xC3\xA9"
-             R"(.dsk","volume":1,"free_sectors":)" +
+             R"(.dsk","volume":1,"dos_release":3,"free_sectors":)" +
                  std::to_string(image.free_count()) +
                  R"(,"files":[],"format":"dsk"})" + "\n",
              "");
@@ -193,7 +194,7 @@ TEST_F(DirJsonTest, NamesAndNumbersComeFromTheBytes) {
   save(image);
   expect_run(
       run({"dir", "-j", "disk.dsk"}), 0,
-      R"({"image":"disk.dsk","volume":0,"free_sectors":)" +
+      R"({"image":"disk.dsk","volume":0,"dos_release":3,"free_sectors":)" +
           std::to_string(image.free_count()) +
           R"(,"files":[{"name":"ABCDEFGHIJKLMNOPQRSTUVWXYZ01A","type":"?",)"
           R"("type_code":127,"locked":false,"sectors":65535,"track":34,)"

@@ -126,7 +126,7 @@ TEST_F(LockTest, TheFrontEndsChecksHold) {
   TestImage far_link = image;
   far_link.poke(17, 0, 1, {35, 15});
   TestImage not_dos = image;
-  not_dos.poke(17, 0, 3, {2});
+  not_dos.poke(17, 0, 53, {13});
   save(catalog_loop, "loop.dsk");
   save(far_link, "far.dsk");
   save(not_dos, "other.dsk");

@@ -1,6 +1,7 @@
 // dir -j: the catalog as one JSON object on one line, then a newline:
 //
-//   {"image":"<image argument>","volume":254,"free_sectors":486,"files":[
+//   {"image":"<image argument>","volume":254,"dos_release":3,
+//    "free_sectors":486,"files":[
 //    {"name":"HELLO","type":"A","type_code":2,"locked":false,"sectors":2,
 //     "track":18,"sector":15,"length":37}, ...],"format":"dsk"}
 //
@@ -97,9 +98,12 @@ void put_image_start(Sink& out, const char* image) {
 
 // The part of the document before the files, after the image name.
 template <typename Sink>
-constexpr void put_volume(Sink& out, unsigned volume, unsigned free_count) {
+constexpr void put_volume(Sink& out, unsigned volume, unsigned dos_release,
+                          unsigned free_count) {
   put_text(out, "\",\"volume\":");
   put_number(out, volume);
+  put_text(out, ",\"dos_release\":");
+  put_number(out, dos_release);
   put_text(out, ",\"free_sectors\":");
   put_number(out, free_count);
   put_text(out, ",\"files\":[");
@@ -140,7 +144,7 @@ constexpr std::size_t widest_file_size() {
 
 constexpr std::size_t widest_volume_size() {
   CountingSink count;
-  put_volume(count, 255, walk_limit);
+  put_volume(count, 255, 255, walk_limit);
   return count.size;
 }
 
@@ -195,7 +199,8 @@ std::uint16_t add_file(const CatalogEntry& entry) {
 void cmd_dir_json() {
   document.used = 0;
   document.files = 0;
-  put_volume(document, run_context.vtoc.volume, count_free_sectors());
+  put_volume(document, run_context.vtoc.volume, run_context.vtoc.dos_release,
+             count_free_sectors());
   walk_catalog(add_file);
   put_text(document, format_key);
   put_text(document, format_row(image_format()).name);

@@ -48,7 +48,7 @@ using EntryPosition = std::uint32_t;
 //   offset  width  field
 //   1       1      catalog_track      first catalog sector
 //   2       1      catalog_sector
-//   3       1      dos_release        must be 3
+//   3       1      dos_release        DOS release that formatted the disk
 //   6       1      volume
 //   39      1      max_pairs          pairs per track/sector list; must be 122
 //   48      1      last_track         track of the allocator's last claim

@@ -27,6 +27,7 @@ void blank_disk_sector(std::uint16_t track, std::uint16_t sector,
     vtoc.volume = volume;
     vtoc.last_track = vtoc_track;
     vtoc.direction = direction_up;
+    vtoc.dos_release = blank_dos_release;
     auto bytes = sector_bytes(vtoc);
     for (const SignatureByte& sig : vtoc_signature) {
       bytes[sig.offset] = sig.value;

@@ -12,7 +12,7 @@ namespace dfy {
 // its structure shows (dos33/sector_order.h).
 void open_image(const char* name, bool for_update);
 
-// Reads the VTOC into the run context and checks its six signature bytes.
+// Reads the VTOC into the run context and checks its five signature bytes.
 // Ends the run with status 27.
 void validate_vtoc();
 

@@ -15,19 +15,23 @@ inline constexpr std::uint8_t direction_up = 0x01;
 inline constexpr std::uint8_t direction_down = 0xFF;
 inline constexpr std::uint8_t pairs_per_list = 122;
 
-// The six bytes that make a sector a DOS 3.3 VTOC.
+// The five bytes that make a sector a DOS 3.3 VTOC. Byte 3, the release of
+// DOS that formatted the disk, is not among them: DOS itself never reads
+// it, and disks formatted by other releases hold other values there.
 struct SignatureByte {
   std::size_t offset;
   std::uint8_t value;
 };
-inline constexpr std::array<SignatureByte, 6> vtoc_signature{{
-    {offsetof(Vtoc, dos_release), 3},
+inline constexpr std::array<SignatureByte, 5> vtoc_signature{{
     {offsetof(Vtoc, max_pairs), pairs_per_list},
     {offsetof(Vtoc, tracks_per_disk), track_count},
     {offsetof(Vtoc, sectors_per_track), sectors_per_track},
     {offsetof(Vtoc, bytes_per_sector), sector_size & 0xFF},
     {offsetof(Vtoc, bytes_per_sector) + 1, sector_size >> 8},
 }};
+
+// The release byte a blank disk gets, as DOS 3.3 writes it.
+inline constexpr std::uint8_t blank_dos_release = 3;
 
 // Map bit access; the byte order of a track's entry lives only here.
 // Tracks above 34 and sectors above 15 have no bit: they read as in use.
