@@ -161,6 +161,11 @@ bool has_second_option(const CommandRow& row, int first, int count,
   return false;
 }
 
+// "-" as a host file is the standard stream; "./-" names a file "-".
+bool is_standard_stream(const char* text) {
+  return text[0] == '-' && text[1] == '\0';
+}
+
 // The value of out -l: decimal digits alone, 1 to 32767.
 void parse_record_length(const char* text) {
   constexpr unsigned longest = 32767;
@@ -320,10 +325,18 @@ int run_command_line(int argc, char** argv) {
       case Argument::destination:
         run_context.host_name = text;
         has_destination = true;
+        if (is_standard_stream(text)) {
+          run_context.output = stdout;
+          run_context.stream_named = 1;
+        }
         break;
       case Argument::source:
         run_context.host_name = text;
         has_source = true;
+        if (is_standard_stream(text)) {
+          run_context.input = stdin;
+          run_context.stream_named = 1;
+        }
         break;
       case Argument::volume:
         volume_argument = text;

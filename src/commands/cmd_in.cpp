@@ -11,6 +11,7 @@
 // and replaces the old one (commands/replace_file): a run that ends before
 // the whole file is staged (Disk Full, a source read error) writes nothing.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <climits>
@@ -95,8 +96,11 @@ ImportMode choose_import_mode() {
 
 void open_import_source(ImportMode mode) {
   run_context.open_mode = mode == ImportMode::text ? "r" : "rb";
+  // Binary and raw sources come from standard input only when it is named
+  // outright and is no terminal.
   if (mode != ImportMode::text && mode != ImportMode::program &&
-      run_context.input != nullptr) {
+      run_context.input != nullptr &&
+      (run_context.stream_named == 0 || isatty(fileno(stdin)) != 0)) {
     fatal_exit(ExitStatus::in_stdin_binary,
                "stdin not allowed for binary input.\n");
   }

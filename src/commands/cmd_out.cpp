@@ -1,5 +1,7 @@
 // out: copies one file to a host file or standard output, converting it by
 // its type unless raw mode is on.
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -57,7 +59,10 @@ void cmd_out() {
   const char* mode = "w";
   if (run_context.raw != 0 || (row != nullptr && row->binary_host_form)) {
     mode = "wb";
-    if (run_context.output != nullptr) {
+    // Bytes a terminal would garble go to standard output only when it
+    // is named outright and is no terminal.
+    if (run_context.output != nullptr &&
+        (run_context.stream_named == 0 || isatty(fileno(stdout)) != 0)) {
       fatal_exit(ExitStatus::out_stdout_binary,
                  "stdout not allowed for binary output.\n");
     }

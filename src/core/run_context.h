@@ -27,6 +27,9 @@ struct RunContext {
   const char* image_name;
   // The host file argument of `out` or `in`; empty text when absent.
   const char* host_name;
+  // 1 when the host file argument of `out` or `in` was "-": the standard
+  // stream named outright, which binary and raw files may use too.
+  std::uint16_t stream_named;
   // Mode of the host file: "w"/"wb" for out, "r"/"rb" for in.
   const char* open_mode;
   // The Apple file name argument, 30 characters, space padded.

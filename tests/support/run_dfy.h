@@ -31,6 +31,14 @@ struct RunOptions {
   // Seconds after which the process is killed with SIGALRM (status 142),
   // for runs that must not hang; 0 for no limit.
   unsigned timeout_seconds = 0;
+  // Standard input is a pipe that holds stdin_data, not a file.
+  bool stdin_pipe = false;
+  // Standard output is a pipe, read as the program writes it.
+  bool stdout_pipe = false;
+  // Standard input or output is a terminal (a pseudo-terminal's far end);
+  // what the program writes to it comes back in `out`.
+  bool stdin_terminal = false;
+  bool stdout_terminal = false;
 };
 
 // A generous limit for a run that would hang if a source were read on to
