@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/dfy_test.h"
+#include "support/packed_files.h"
 
 namespace dfy::test {
 namespace {
@@ -187,6 +188,69 @@ TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
   // The script wrote to the disk and read back what it wrote.
   EXPECT_NE(file("d.dsk"), disk.image.bytes);
   EXPECT_EQ(text_of(file("f-blob.out")), text_of(blob));
+}
+
+// The same script on the file of the format and on its gzip stream: the
+// same output, and after every step the gzip file holds exactly the file
+// the step left; a step that leaves the file as it was writes nothing.
+TEST_P(ImageFormatTest, EveryCommandRunsOnTheGzipFileAsOnTheFile) {
+  const ImageFormat format = GetParam();
+  const std::string plain = image_name();
+  const std::string packed = "g" + plain + ".gz";
+  test_disk().image.save(path(plain), format);
+  put(packed, gzip(file(plain)));
+  Bytes blob(600, 0x3C);
+  for (const std::string prefix : {"d-", "f-"}) {
+    put(prefix + "blob.src", blob);
+    put(prefix + "sparse.src", Bytes(356, 0x41));
+    put(prefix + "long.src", Bytes(130 * 256, 'L'));
+  }
+  const auto as_plain_run = [&](std::string out) {
+    const std::string listed = "\"image\":\"" + packed + "\"";
+    const std::size_t at = out.find(listed);
+    if (at != std::string::npos) {
+      out.replace(at, listed.size(), "\"image\":\"" + plain + "\"");
+      const std::string gz = "\"compression\":\"gzip\"";
+      const std::size_t gz_at = out.find(gz);
+      EXPECT_NE(gz_at, std::string::npos) << out;
+      if (gz_at != std::string::npos) {
+        out.replace(gz_at, gz.size(), "\"compression\":\"none\"");
+      }
+    }
+    return out;
+  };
+  for (const Step& step : script()) {
+    SCOPED_TRACE(command_line(step.args));
+    const Bytes plain_before = file(plain);
+    const Bytes packed_before = file(packed);
+    const RunResult want = run_step(step, plain, "d-");
+    const RunResult got = run_step(step, packed, "f-");
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(as_plain_run(got.out), want.out);
+    EXPECT_EQ(got.err, want.err);
+    for (const std::string& a : step.args) {
+      if (a[0] == '@') {
+        EXPECT_EQ(file("f-" + a.substr(1)), file("d-" + a.substr(1)));
+      }
+    }
+    EXPECT_EQ(gunzip(file(packed)), file(plain));
+    if (file(plain) == plain_before) {
+      EXPECT_EQ(file(packed), packed_before);
+    }
+  }
+  // Only the two images and the host files are left: no new file of a
+  // replacement stays behind.
+  int images = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".src") == std::string::npos &&
+        name.find(".out") == std::string::npos &&
+        name.find(".bin") == std::string::npos &&
+        name.find(".raw") == std::string::npos) {
+      ++images;
+    }
+  }
+  EXPECT_EQ(images, 2);
 }
 
 TEST_P(ImageFormatTest, FailedWriteEndsTheRunAndChangesNothing) {

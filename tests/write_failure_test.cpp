@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/dfy_test.h"
+#include "support/packed_files.h"
 
 namespace dfy::test {
 namespace {
@@ -351,6 +352,42 @@ TEST_F(WriteFailureTest, FailedReplaceLosesNeitherFile) {
     put("disk.dsk", image.bytes);
     expect_run(run(args), 0, "", "");
     expect_run(run({"check", "disk.dsk"}), 0, "No problems found.\n", "");
+  }
+}
+
+// A gzip image is written whole into a new file beside it, which is
+// renamed over it only at the end: a failure at any write of the new file
+// leaves the original byte for byte and no new file behind.
+TEST_F(WriteFailureTest, FailedGzipWriteLeavesTheOriginal) {
+  TestImage image;
+  image.add_file("OLD", 0x00, dos_text("KEEP\n"));
+  const Bytes original = gzip(image.bytes);
+  // Bytes that do not compress, so that the new file takes several writes.
+  Bytes noise(110 * 1024);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& b : noise) {
+    state = state * 1103515245 + 12345;
+    b = static_cast<std::uint8_t>(state >> 16);
+  }
+  put("src", noise);
+  const std::vector<std::string> args{"in",          "-r",  "t",
+                                      "disk.dsk.gz", "NEW", "src"};
+  put("disk.dsk.gz", original);
+  int count = 0;
+  EXPECT_TRUE(image_writes(args, "disk.dsk.gz", count).empty());
+  ASSERT_GE(count, 2);
+  EXPECT_NE(file("disk.dsk.gz"), original);
+  for (int n = 1; n <= count; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(count) +
+                 " fails");
+    put("disk.dsk.gz", original);
+    expect_run(run_failing(args, n, false), 30, "",
+               "disk.dsk.gz: Input/output error\n");
+    EXPECT_EQ(file("disk.dsk.gz"), original);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().filename().string().find(".disk.dsk.gz"),
+                std::string::npos);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "cli/volume_number.h"
 #include "commands/commands.h"
 #include "commands/out_file.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
@@ -261,7 +262,12 @@ void run_on_image(const CommandRow& row, const char* image_name,
   validate_vtoc();
   row.routine();
 
-  // A write to the image that never reached it must not pass for success.
+  // A write to the image that never reached it must not pass for success;
+  // a compressed image is written back now that the command has succeeded.
+  if (for_update && !store_container_image()) {
+    report_file_error(image_name);
+    fatal_exit(ExitStatus::image_write_failed, "");
+  }
   if (!close_stream(run_context.image) && for_update) {
     report_file_error(image_name);
     fatal_exit(ExitStatus::image_write_failed, "");

@@ -17,6 +17,7 @@
 #include "cli/usage.h"
 #include "cli/volume_number.h"
 #include "commands/file_names.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/blank_disk.h"
@@ -105,7 +106,8 @@ int write_new_image(const char* name, ImageFormat format, std::uint8_t volume) {
     std::perror(name);
     return status_failed;
   }
-  const bool written = write_image(image, disk, format, volume);
+  const bool written = write_new_image_file(image, disk, format, volume,
+                                            name_asks_for_gzip(name));
   const bool closed = std::fclose(image) == 0;
   if (!written || !closed) {
     if (errno == 0) errno = EIO;
@@ -152,7 +154,8 @@ int run_mkdisk(int argc, char** argv) {
       return refuse("volume must be a number from 1 to 254: ", volume_text);
     }
   }
-  const FormatChoice choice = choose_new_image_format(name, args.format_word);
+  const FormatChoice choice =
+      choose_new_image_file_format(name, args.format_word);
   if (choice.refusal != nullptr) {
     std::fprintf(stderr, "dfy-mkdisk: %s: %s\n", choice.refusal,
                  choice.subject);

@@ -3,7 +3,8 @@
 //   {"image":"<image argument>","volume":254,"dos_release":3,
 //    "free_sectors":486,"files":[
 //    {"name":"HELLO","type":"A","type_code":2,"locked":false,"sectors":2,
-//     "track":18,"sector":15,"length":37}, ...],"format":"dsk"}
+//     "track":18,"sector":15,"length":37}, ...],"format":"dsk",
+//    "compression":"none"}
 //
 // (one line in the output). Files come in catalog order. "length" (types A
 // and I) and "address" with "length" (type B) come from the first bytes of
@@ -26,6 +27,7 @@
 #include "commands/file_facts.h"
 #include "commands/json_text.h"
 #include "commands/output.h"
+#include "container/container.h"
 #include "core/run_context.h"
 #include "dos33/vtoc.h"
 #include "image/disk_image.h"
@@ -112,6 +114,9 @@ constexpr void put_volume(Sink& out, unsigned volume, unsigned dos_release,
 // After the files, the image's format as read ("dsk" for a DOS-order
 // image, whatever its name), the document's last key.
 constexpr std::string_view format_key = "],\"format\":\"";
+// Then how the image's file is compressed ("gzip" or "none").
+constexpr std::string_view compression_key = "\",\"compression\":\"";
+constexpr std::string_view longest_compression = "gzip";
 constexpr std::string_view document_end = "\"}\n";
 
 constexpr std::size_t longest_format_name() {
@@ -154,7 +159,8 @@ constexpr std::size_t most_files =
     std::size_t{walk_limit - 1} * entries_per_catalog_sector;
 constexpr std::size_t document_capacity =
     widest_volume_size() + most_files * (widest_file_size() + 1) +
-    format_key.size() + longest_format_name() + document_end.size();
+    format_key.size() + longest_format_name() + compression_key.size() +
+    longest_compression.size() + document_end.size();
 static_assert(widest_file_size() == 305);
 
 struct DocumentBuffer {
@@ -204,6 +210,8 @@ void cmd_dir_json() {
   walk_catalog(add_file);
   put_text(document, format_key);
   put_text(document, format_row(image_format()).name);
+  put_text(document, compression_key);
+  put_text(document, compression_name(image_compression()));
   put_text(document, document_end);
 
   StreamSink out{stdout};

@@ -128,6 +128,9 @@ enum class ExitStatus : int {
   // in t: a source byte has bit 7 set, so it is no 7-bit text; nothing is
   // written [commands/cmd_in]
   text_not_seven_bit = 45,
+  // a command that writes the image: a gzip image with other hard links
+  // [container/container]
+  image_not_replaceable = 47,
 
   // dfy-mkdisk's own statuses; its runs end with no dfy status but those
   // its master or source images raise (26, 27, 38, 39).

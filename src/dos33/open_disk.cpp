@@ -8,12 +8,12 @@
 #include <climits>
 #include <cstdio>
 
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/sector_order.h"
 #include "dos33/vtoc.h"
-#include "image/disk_image.h"
 
 namespace dfy {
 
@@ -42,12 +42,14 @@ void open_image(const char* name, bool for_update) {
   }
   // The file is read into memory; run_context.image becomes its stream
   // view.
-  switch (open_image_format(run_context.image, name, for_update)) {
-    case ImageOpening::opened:
+  switch (open_container_image(run_context.image, name, for_update)) {
+    case ContainerOpening::opened:
       break;
-    case ImageOpening::refused:
-      fatal_exit(ExitStatus::image_refused, image_refusal());
-    case ImageOpening::failed:
+    case ContainerOpening::refused:
+      fatal_exit(ExitStatus::image_refused, container_refusal());
+    case ContainerOpening::read_only:
+      fatal_exit(ExitStatus::image_not_replaceable, container_refusal());
+    case ContainerOpening::failed:
       report_file_error(name);
       fatal_exit(ExitStatus::image_open_failed, "");
   }

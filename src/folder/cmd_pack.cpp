@@ -19,6 +19,7 @@
 
 #include "commands/commands.h"
 #include "commands/file_import.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/blank_disk.h"
@@ -211,7 +212,8 @@ void write_final_image(const char* target, const Manifest& manifest,
   if (manifest.boot != nullptr) read_boot(manifest.boot);
   work = std::fopen(work_path.data(), "wb");
   if (work == nullptr) image_failed(target);
-  const bool written = write_image(work, disk, format, manifest.volume);
+  const bool written = write_new_image_file(work, disk, format, manifest.volume,
+                                            name_asks_for_gzip(target));
   if (std::fclose(work) != 0 || !written) image_failed(target);
 }
 
@@ -239,7 +241,7 @@ void rename_onto_target(const char* target) {
 void cmd_pack() {
   const char* target = run_context.image_name;
   const FormatChoice choice =
-      choose_new_image_format(target, run_context.format_word);
+      choose_new_image_file_format(target, run_context.format_word);
   if (choice.refusal != nullptr) {
     std::fprintf(stderr, "%s: %s\n", choice.refusal, choice.subject);
     fatal_exit(ExitStatus::command_usage, "");

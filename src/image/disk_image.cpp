@@ -57,31 +57,6 @@ std::size_t read_whole_file(std::size_t length) {
   return got;
 }
 
-bool read_image_file(const char* name) {
-  struct stat status {};
-  const bool regular =
-      fstat(opened.descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  const std::uint64_t length =
-      regular ? static_cast<std::uint64_t>(status.st_size) : 0;
-  const std::size_t want =
-      regular ? static_cast<std::size_t>(
-                    std::min<std::uint64_t>(length, max_file_size))
-              : max_file_size;
-  opened.held = static_cast<std::uint32_t>(read_whole_file(want));
-  opened.in_memory = opened.held;
-  opened.size = regular ? length : opened.held;
-  const ImageHead head{
-      std::span<const std::uint8_t>(file_data.data(), opened.held), opened.size,
-      name};
-  for (const FormatRow& row : format_table) {
-    if (row.detect(head)) {
-      opened.row = &row;
-      break;
-    }
-  }
-  return true;
-}
-
 ssize_t stream_read(void*, char* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size && opened.stream_position < image_size) {
@@ -122,7 +97,7 @@ int stream_seek(void*, off64_t* offset, int whence) {
 int stream_close(void*) {
   const bool stored = opened.dirty_begin == opened.dirty_end || image_store();
   const int saved = errno;
-  const bool closed = std::fclose(opened.file) == 0;
+  const bool closed = opened.file == nullptr || std::fclose(opened.file) == 0;
   forget_image();
   if (!stored) errno = saved;
   return stored && closed ? 0 : -1;
@@ -142,6 +117,59 @@ std::uint8_t* sector_memory(std::uint32_t at) {
   return opened.cursor_bytes;
 }
 
+// Chooses the row of the first format that claims the bytes held.
+void detect_format(const char* name) {
+  const ImageHead head{
+      std::span<const std::uint8_t>(file_data.data(), opened.held), opened.size,
+      name};
+  for (const FormatRow& row : format_table) {
+    if (row.detect(head)) {
+      opened.row = &row;
+      break;
+    }
+  }
+}
+
+void read_image_file() {
+  struct stat status {};
+  const bool regular =
+      fstat(opened.descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  const std::uint64_t length =
+      regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const std::size_t want =
+      regular ? static_cast<std::size_t>(
+                    std::min<std::uint64_t>(length, max_file_size))
+              : max_file_size;
+  opened.held = static_cast<std::uint32_t>(read_whole_file(want));
+  opened.in_memory = opened.held;
+  opened.size = regular ? length : opened.held;
+}
+
+// Opens the format the bytes held are in and puts the stream view in
+// place of `image`.
+ImageOpening open_format(std::FILE*& image, const char* name, bool for_update) {
+  if (name_has_extension(name, ".d13")) {
+    refusal = thirteen_sector_line;
+    forget_image();
+    return ImageOpening::refused;
+  }
+  detect_format(name);
+  if (const char* fault = opened.row->open()) {
+    refusal = fault;
+    forget_image();
+    return ImageOpening::refused;
+  }
+  const cookie_io_functions_t functions{stream_read, stream_write, stream_seek,
+                                        stream_close};
+  std::FILE* stream = fopencookie(nullptr, for_update ? "r+" : "r", functions);
+  if (stream == nullptr) {
+    forget_image();
+    return ImageOpening::failed;
+  }
+  image = stream;
+  return ImageOpening::opened;
+}
+
 }  // namespace
 
 std::span<std::uint8_t> file_bytes() {
@@ -154,6 +182,20 @@ std::span<std::uint8_t, image_size> decoded_disk() {
 
 bool write_file_bytes(std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) {
+  if (opened.in_memory_only) {
+    // The bytes are those of file_bytes() at `offset`, already changed.
+    if (offset + bytes.size() > file_data.size()) {
+      errno = EFBIG;
+      return false;
+    }
+    if (bytes.data() != file_data.data() + offset) {
+      std::memmove(file_data.data() + offset, bytes.data(), bytes.size());
+    }
+    opened.changed = true;
+    opened.file_length = std::max(
+        opened.file_length, static_cast<std::uint32_t>(offset + bytes.size()));
+    return true;
+  }
   if (lseek(opened.descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return false;
   }
@@ -174,26 +216,34 @@ ImageOpening open_image_format(std::FILE*& image, const char* name,
   refusal = "";
   opened.file = image;
   opened.descriptor = fileno(image);
-  if (name_has_extension(name, ".d13")) {
-    refusal = thirteen_sector_line;
-    forget_image();
-    return ImageOpening::refused;
-  }
-  read_image_file(name);
-  if (const char* fault = opened.row->open()) {
-    refusal = fault;
-    forget_image();
-    return ImageOpening::refused;
-  }
-  const cookie_io_functions_t functions{stream_read, stream_write, stream_seek,
-                                        stream_close};
-  std::FILE* stream = fopencookie(nullptr, for_update ? "r+" : "r", functions);
-  if (stream == nullptr) {
-    forget_image();
-    return ImageOpening::failed;
-  }
-  image = stream;
-  return ImageOpening::opened;
+  read_image_file();
+  return open_format(image, name, for_update);
+}
+
+std::span<std::uint8_t> image_file_buffer() {
+  forget_image();
+  return file_data;
+}
+
+ImageOpening open_image_bytes(std::FILE*& image, std::size_t length,
+                              const char* name, bool for_update) {
+  forget_image();
+  refusal = "";
+  opened.file = image;
+  opened.descriptor = image != nullptr ? fileno(image) : -1;
+  opened.held = opened.in_memory = opened.file_length =
+      static_cast<std::uint32_t>(std::min(length, file_data.size()));
+  opened.size = opened.held;
+  opened.in_memory_only = true;
+  return open_format(image, name, for_update);
+}
+
+bool image_file_changed() {
+  return opened.in_memory_only && opened.changed;
+}
+
+std::span<const std::uint8_t> image_file_contents() {
+  return std::span<const std::uint8_t>(file_data.data(), opened.file_length);
 }
 
 const char* image_refusal() {

@@ -30,6 +30,27 @@ enum class ImageOpening : std::uint8_t {
 ImageOpening open_image_format(std::FILE*& image, const char* name,
                                bool for_update);
 
+// The buffer a container fills with the bytes of the image file it holds
+// (the file_data of every open image, 8 MiB), then handed to
+// open_image_bytes. Asking for it forgets any open image.
+std::span<std::uint8_t> image_file_buffer();
+
+// Opens the image whose file's `length` bytes are already in
+// image_file_buffer(), as open_image_format opens a file: its format from
+// the bytes and `name` (the name of the file inside the container).
+// `image` is the container's file, or null; when opened it is replaced by
+// the stream view, whose close closes it. Writes change the bytes in
+// memory only; the container writes them out (image_file_contents) once
+// the run has succeeded.
+ImageOpening open_image_bytes(std::FILE*& image, std::size_t length,
+                              const char* name, bool for_update);
+
+// An image opened from memory: whether a write changed its bytes, and the
+// file's bytes as they stand (its length grows with a write past the end
+// of a short sector image).
+bool image_file_changed();
+std::span<const std::uint8_t> image_file_contents();
+
 // The line that refused the last image, ending in a newline.
 const char* image_refusal();
 

@@ -54,6 +54,14 @@ struct OpenImage {
   std::uint8_t* cursor_bytes;
   // While set, the cursor works on the staged copy of the disk.
   bool staging;
+  // The file's bytes were given in memory (a container's contents): writes
+  // change them there, nothing reaches a file, and the container writes
+  // the whole file when the run has succeeded.
+  bool in_memory_only;
+  // In memory only: whether a write changed the bytes, and the file's
+  // length with them (a write past the end of a short file lengthens it).
+  bool changed;
+  std::uint32_t file_length;
 };
 extern constinit OpenImage opened;
 
