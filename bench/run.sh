@@ -305,3 +305,26 @@ echo "peak KiB: $peak_one_image for one image, $peak_all for all $copies in one 
 echo "one run: $calls_all system calls ($((calls_all / copies)) an image), $allocs_all heap allocations"
 echo "one: one run over every image; each: one run per image; parallel: four"
 echo "runs of a quarter each, side by side; cat: cat of the same files."
+
+# Compressed images: dir -j over 1,000 gzip copies of the sample disk in one
+# run, against zcat of the same files to /dev/null (goal: at most 1.3x).
+packed=1000
+mkdir gz
+for i in $(seq -w 0 $((packed - 1))); do
+  gzip -c many/d00$i.dsk >gz/d$i.dsk.gz
+done
+find gz -name '*.dsk.gz' -print0 | sort -z >gz_names
+hyperfine -N --warmup 2 --runs 10 --style none --export-csv t.gz.csv \
+  "xargs -0 -a gz_names -s 2000000 $dfy dir -j" \
+  "xargs -0 -a gz_names -s 2000000 zcat" >/dev/null 2>&1
+mean_gz=$(ms t.gz.csv 2)
+mean_zcat=$(ms t.gz.csv 3)
+peak_gz=$(xargs -0 -a gz_names -s 2000000 /usr/bin/time -f %M "$dfy" dir -j 2>&1 >/dev/null)
+echo
+printf '%-36s %9s %9s %9s\n' "compressed images" ms "us/image" "x base"
+printf '%-36s %9s %9s %9s\n' "dir -j of $packed .dsk.gz" "$mean_gz" \
+  "$(awk -v m="$mean_gz" -v n="$packed" 'BEGIN { printf "%.1f", m * 1000 / n }')" \
+  "$(awk -v m="$mean_gz" -v c="$mean_zcat" 'BEGIN { printf "%.2f", m / c }')"
+printf '%-36s %9s %9s %9s\n' "zcat of them" "$mean_zcat" \
+  "$(awk -v m="$mean_zcat" -v n="$packed" 'BEGIN { printf "%.1f", m * 1000 / n }')" 1.00
+echo "peak KiB: $peak_gz for dir -j of the $packed .dsk.gz files in one run"

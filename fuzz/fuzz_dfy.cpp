@@ -17,6 +17,7 @@
 
 #include "cli/front_end.h"
 #include "cli/mkdisk.h"
+#include "container/container.h"
 #include "core/disk_geometry.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
@@ -86,10 +87,11 @@ std::string new_name(const std::vector<std::uint8_t>& source) {
 // The image pack makes: named by the type argument's letters, so that
 // every format is tried.
 std::string packed_name(const std::string& type) {
-  static const char* const extensions[] = {".dsk", ".po", ".2mg", ".nib",
-                                           ".woz"};
-  const std::size_t pick =
-      type.empty() ? 0 : static_cast<unsigned char>(type[0]) % 5;
+  static const char* const extensions[] = {
+      ".dsk", ".po", ".2mg", ".nib", ".woz", ".dsk.gz", ".po.gz", ".woz.gz"};
+  const std::size_t pick = type.empty() ? 0
+                                        : static_cast<unsigned char>(type[0]) %
+                                              std::size(extensions);
   return work_dir + "/packed" + extensions[pick];
 }
 
@@ -246,8 +248,8 @@ void expect_sound_report(const ReportSink& sink, int status,
 }
 
 // The images of a run over several: the image, the same disk in another
-// format, an image that does not exist (when the name is not empty), and
-// the source as an image.
+// format, that file as a gzip stream, an image that does not exist (when
+// the name is not empty), and the source as an image.
 std::vector<std::string> several_images(const dfy::fuzz::Input& in,
                                         const std::string& image,
                                         const std::string& source) {
@@ -270,7 +272,16 @@ std::vector<std::string> several_images(const dfy::fuzz::Input& in,
       dfy::DiskData(disk.data(), dfy::image_size), formats[pick], 254);
   const std::string second = work_dir + "/second" + extensions[pick];
   write_file(second, std::vector<std::uint8_t>(file.begin(), file.end()));
-  std::vector<std::string> names{image, second};
+  const std::string packed = second + ".gz";
+  std::FILE* gz = std::fopen(packed.c_str(), "wb");
+  if (gz == nullptr ||
+      !dfy::write_new_image_file(gz,
+                                 dfy::DiskData(disk.data(), dfy::image_size),
+                                 formats[pick], 254, true) ||
+      std::fclose(gz) != 0) {
+    std::abort();
+  }
+  std::vector<std::string> names{image, second, packed};
   if (!in.name.empty()) names.push_back(work_dir + "/missing.dsk");
   names.push_back(source);
   return names;
@@ -466,7 +477,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // One line for each image, the document or the error object; an image
   // that does not exist fails the run.
   if (in.op == dfy::fuzz::Op::dir_json_several &&
-      (report.newlines != image_count || (image_count == 4 && status == 0))) {
+      (report.newlines != image_count || (!in.name.empty() && status == 0))) {
     std::abort();
   }
   if (in.op == dfy::fuzz::Op::unpack) {

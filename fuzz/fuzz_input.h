@@ -15,8 +15,9 @@
 // The ops over several images run on the image, then on its first 143,360
 // bytes (0xFF past a short image's end) written by the program's own image
 // writer in the format the type's first byte picks (NIB without one), then
-// on an image that does not exist when the name is not empty, then on the
-// source bytes as an image of their own.
+// on that file as a gzip stream, then on an image that does not exist
+// when the name is not empty, then on the source bytes as an image of
+// their own.
 #pragma once
 
 #include <cstddef>

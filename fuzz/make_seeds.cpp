@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "support/packed_files.h"
 #include "support/test_image.h"
 
 using dfy::fuzz::Op;
@@ -251,6 +252,10 @@ int main(int argc, char** argv) {
       small_woz(dfy::test::thirteen_sector_file(dfy::ImageFormat::woz2), {17}));
   files_as.push_back(Bytes(files_as[0].begin(), files_as[0].begin() + 1000));
   files_as.push_back(Bytes(woz.begin(), woz.begin() + 300));
+  // The files image as a gzip stream, whole and cut short.
+  const Bytes packed = dfy::test::gzip(files.bytes);
+  files_as.push_back(packed);
+  files_as.push_back(Bytes(packed.begin(), packed.begin() + packed.size() / 2));
   for (const Bytes& file : files_as) {
     for (const Command& c : commands) {
       dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),
