@@ -181,6 +181,73 @@ TEST_F(DirJsonTest, EmptyCatalogAndEscapedImageName) {
              "");
 }
 
+// Image names are host bytes: well-formed UTF-8 passes as it is, and each
+// byte of an ill-formed sequence is written as the Latin-1 character of
+// its value, so every line is valid UTF-8 that JSON readers take.
+TEST_F(DirJsonTest, ImageNamesThatAreNotUtf8GiveValidUtf8) {
+  struct Name {
+    std::string bytes;
+    std::string json;  // the image string as written
+  };
+  const std::vector<Name> names{
+      {"n\xFF.dsk", R"(n\u00ff.dsk)"},
+      {"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x92\xBE.dsk",
+       "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x92\xBE.dsk"},
+      {"cut\xE2\x82.dsk", R"(cut\u00e2\u0082.dsk)"},
+      {"lone\x80\xBF.dsk", R"(lone\u0080\u00bf.dsk)"},
+      {"long\xC0\xAF\xE0\x80\xAF.dsk",
+       R"(long\u00c0\u00af\u00e0\u0080\u00af.dsk)"},
+      {"half\xED\xA0\x80.dsk", R"(half\u00ed\u00a0\u0080.dsk)"},
+      {"far\xF4\x90\x80\x80\xF5.dsk",
+       R"(far\u00f4\u0090\u0080\u0080\u00f5.dsk)"},
+      {"latin\xE9\xC3\xA9.dsk", "latin\\u00e9\xC3\xA9.dsk"},
+  };
+  TestImage image;
+  std::vector<std::string> args{"dir", "-j"};
+  std::string expected;
+  const std::string rest = R"(","volume":254,"free_sectors":)" +
+                           std::to_string(image.free_count()) +
+                           R"(,"files":[],"format":"dsk"})"
+                           "\n";
+  for (const Name& name : names) {
+    save(image, name.bytes);
+    args.push_back(name.bytes);
+    expected += R"({"image":")" + name.json + rest;
+    expect_run(run({"dir", "-j", name.bytes}), 0,
+               R"({"image":")" + name.json + rest, "");
+  }
+  // A missing image's error object holds its name twice, in the message
+  // too.
+  args.push_back("gone\xFF.dsk");
+  expected += R"({"image":"gone\u00ff.dsk","error":{"status":26,)"
+              R"("message":"gone\u00ff.dsk: No such file or directory"}})"
+              "\n";
+  const RunResult listed = run(args);
+  expect_run(listed, 26, expected, "");
+#ifdef DFY_PYTHON
+  // Read back strictly, line by line, each image name as code points.
+  const std::string script = R"(
+import json, sys
+for line in sys.stdin.buffer.read().split(b"\n")[:-1]:
+    doc = json.loads(line.decode("utf-8", "strict"))
+    print(" ".join("%x" % ord(c) for c in doc["image"]))
+)";
+  const RunResult parsed =
+      run_program(DFY_PYTHON, dir, {"-c", script}, with_stdin(listed.out));
+  expect_run(parsed, 0,
+             "6e ff 2e 64 73 6b\n"
+             "fc 20ac 1f4be 2e 64 73 6b\n"
+             "63 75 74 e2 82 2e 64 73 6b\n"
+             "6c 6f 6e 65 80 bf 2e 64 73 6b\n"
+             "6c 6f 6e 67 c0 af e0 80 af 2e 64 73 6b\n"
+             "68 61 6c 66 ed a0 80 2e 64 73 6b\n"
+             "66 61 72 f4 90 80 80 f5 2e 64 73 6b\n"
+             "6c 61 74 69 6e e9 e9 2e 64 73 6b\n"
+             "67 6f 6e 65 ff 2e 64 73 6b\n",
+             "");
+#endif
+}
+
 // Names are the 30 bytes with bit 7 cleared, trailing blanks removed; the
 // numbers are those of the entry and the file's first bytes as they are.
 TEST_F(DirJsonTest, NamesAndNumbersComeFromTheBytes) {

@@ -94,8 +94,7 @@ constexpr void put_file(Sink& out, const FileFacts& file) {
 template <typename Sink>
 void put_image_start(Sink& out, const char* image) {
   put_text(out, "{\"image\":\"");
-  for (const char* c = image; *c != '\0'; ++c)
-    put_string_byte(out, static_cast<std::uint8_t>(*c));
+  put_host_text(out, image);
 }
 
 // The part of the document before the files, after the image name.
@@ -235,8 +234,7 @@ void print_dir_json_failure(const char* image, ExitStatus status,
   put_text(out, "\",\"error\":{\"status\":");
   put_number(out, static_cast<unsigned>(status));
   put_text(out, ",\"message\":\"");
-  for (const char c : text)
-    put_string_byte(out, static_cast<std::uint8_t>(c));
+  put_host_text(out, text);
   put_text(out, "\"}}\n");
 }
 
