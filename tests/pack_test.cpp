@@ -450,6 +450,15 @@ TEST_F(PackTest, EveryWrongManifestIsRefusedAndLeavesNothing) {
        ":1:34: nested more than 16 deep\n"},
       {std::string(1048577, ' '), ": larger than 1048576 bytes\n"},
       {"", ":1:1: The document is empty.\n"},
+      // The reader would end the text at a zero byte and pass over the
+      // rest: it is refused where it stands, even at the very end.
+      {std::string("{\"files\": []}\0 trailing, \"files\": 42", 36),
+       ":1:14: zero byte in the manifest\n"},
+      {std::string("{\n  \"files\": [\0]}", 17),
+       ":2:13: zero byte in the manifest\n"},
+      {std::string("{\"files\": []}\n\0", 15),
+       ":2:1: zero byte in the manifest\n"},
+      {std::string("\0", 1), ":1:1: zero byte in the manifest\n"},
   };
   fs::create_directory(path("src"));
   put("src/a.txt", bytes_of("A\n"));

@@ -627,6 +627,14 @@ bool is_plain_name(std::string_view name) {
 const Manifest& read_manifest(const char* folder) {
   folder_name = folder;
   read_whole_file(folder);
+  // The reader takes a zero byte for the end of the text and would pass
+  // over whatever follows it.
+  const char* zero = static_cast<const char*>(
+      std::memchr(original.data(), '\0', manifest_size));
+  if (zero != nullptr) {
+    refuse_located(static_cast<std::size_t>(zero - original.data()),
+                   "zero byte in the manifest");
+  }
   std::memcpy(parsed.data(), original.data(), manifest_size);
   parsed[manifest_size] = '\0';
 
