@@ -205,7 +205,7 @@ TEST_F(DirJsonTest, ImageNamesThatAreNotUtf8GiveValidUtf8) {
   TestImage image;
   std::vector<std::string> args{"dir", "-j"};
   std::string expected;
-  const std::string rest = R"(","volume":254,"free_sectors":)" +
+  const std::string rest = R"(","volume":254,"dos_release":3,"free_sectors":)" +
                            std::to_string(image.free_count()) +
                            R"(,"files":[],"format":"dsk"})"
                            "\n";
