@@ -207,7 +207,7 @@ TEST_F(DirJsonTest, ImageNamesThatAreNotUtf8GiveValidUtf8) {
   std::string expected;
   const std::string rest = R"(","volume":254,"dos_release":3,"free_sectors":)" +
                            std::to_string(image.free_count()) +
-                           R"(,"files":[],"format":"dsk"})"
+                           R"(,"files":[],"format":"dsk","compression":"none"})"
                            "\n";
   for (const Name& name : names) {
     save(image, name.bytes);
