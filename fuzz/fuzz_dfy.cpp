@@ -481,8 +481,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::abort();
   }
   if (in.op == dfy::fuzz::Op::unpack) {
-    // A failed unpack leaves no folder; a folder it made is removed.
-    if (status != 0 && std::filesystem::exists(folder)) std::abort();
+    // A failed unpack leaves no folder; one that found damaged files
+    // (status 37) keeps it, with every other file. The folder is removed.
+    const bool kept =
+        status == 0 ||
+        status == static_cast<int>(dfy::ExitStatus::check_found_problems);
+    if (kept != std::filesystem::exists(folder)) std::abort();
     std::filesystem::remove_all(folder);
   }
   if (in.op == dfy::fuzz::Op::pack) {

@@ -550,19 +550,19 @@ TEST_F(PackTest, UsageAndDestinationsThatExist) {
   EXPECT_FALSE(fs::exists(path("out")));
 }
 
-// An unpack that fails part way removes what it wrote and the folder.
+// An unpack that fails part way removes what it wrote and the folder: a
+// host file larger than the process may write.
 TEST_F(PackTest, FailedUnpackLeavesNoFolder) {
   TestImage image;
   image.add_file("FIRST", 0x00, dos_text("FIRST\n"));
-  // A full list that names itself as the next list: a loop.
-  const TrackSector loop = image.take_sector();
-  const TrackSector data = image.take_sector();
-  image.write_list(loop, loop, std::vector<TrackSector>(122, data));
-  image.add_entry("LOOP", 0x04, loop, 2);
+  image.add_file("LARGE", 0x04, binary_content(0x2000, Bytes(8000, 0x55)));
   save(image);
   const std::set<std::string> before = names_in(dir);
-  expect_run(run({"unpack", "disk.dsk", "out"}), 10, "",
-             "Corrupted sector list\n\n");
+  RunOptions limited;
+  limited.file_size_limit = 4096;
+  const RunResult result = run({"unpack", "disk.dsk", "out"}, limited);
+  EXPECT_EQ(result.status, 28);
+  EXPECT_EQ(result.err.rfind("out/LARGE.bin: ", 0), 0u) << result.err;
   EXPECT_EQ(names_in(dir), before);
 }
 

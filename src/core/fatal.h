@@ -102,7 +102,8 @@ enum class ExitStatus : int {
   file_locked = 36,
   // check: at least one finding; over several images, at least one image
   // with findings and none that failed [commands/cmd_check;
-  // cli/image_collection]
+  // cli/image_collection]; unpack: at least one file was damaged
+  // [folder/cmd_unpack]
   check_found_problems = 37,
   // nibble image: a sector cannot be read; dfy-mkdisk --boot, --from: a
   // sector of the master or source cannot be read [dos33/sector_io]

@@ -5,6 +5,11 @@
 // The manifest is stable: the same disk gives the same bytes, its keys in
 // a fixed order, one file per line. A run that fails removes the files it
 // wrote and the folder, so nothing half-made is left behind.
+//
+// A file that cannot be read whole (file_damage.h) does not end the run:
+// what `out -r` reads of it before the damage is written raw, its entry
+// says what is wrong, and the run ends with status 37 once every other
+// file is out, the folder kept.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +27,9 @@
 #include "core/run_context.h"
 #include "dos33/boot_tracks.h"
 #include "dos33/catalog.h"
+#include "dos33/sector_io.h"
 #include "dos33/whole_disk.h"
+#include "folder/file_damage.h"
 #include "folder/file_forms.h"
 #include "folder/folder_commands.h"
 #include "folder/host_names.h"
@@ -149,7 +156,8 @@ void open_manifest(std::uint8_t volume, bool boot) {
 }
 
 void put_manifest_line(std::size_t index, const CatalogEntry& entry,
-                       const ChosenForm& chosen, const char* host_name) {
+                       const ChosenForm& chosen, const char* host_name,
+                       const char* damage) {
   StreamSink out{manifest};
   put_text(out, index == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ");
   AppleName shown{};
@@ -195,6 +203,11 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
       put_hex_byte(out, b);
     out.put('"');
   }
+  if (damage != nullptr) {
+    put_text(out, ", \"damaged\": \"");
+    put_text(out, damage);
+    out.put('"');
+  }
   out.put('}');
 }
 
@@ -235,6 +248,26 @@ void write_host_file(const CatalogEntry& entry, const ChosenForm& chosen,
   close_output();
 }
 
+// The data of a damaged file as far as `out -r` reads it: each data
+// sector's bytes, and 256 zero bytes for each hole it keeps.
+void write_damaged_file(std::span<const TrackSector> pairs, const char* name) {
+  open_host_file(name, "wb");
+  SectorBuffer sector{};
+  for (const TrackSector pair : pairs) {
+    sector.fill(0);
+    if (!is_none(pair)) read_sector(pair.track, pair.sector, sector);
+    std::fwrite(sector.data(), 1, sector.size(), run_context.output);
+  }
+  close_output();
+}
+
+// The line on standard error for a damaged file, the name as check gives it.
+void report_damage(std::span<const std::uint8_t> shown, const char* finding) {
+  std::fputc('"', stderr);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fprintf(stderr, "\": %s\n", finding);
+}
+
 }  // namespace
 
 void cmd_unpack() {
@@ -254,19 +287,31 @@ void cmd_unpack() {
     close_output();
   }
   open_manifest(run_context.vtoc.volume, boot);
+  bool any_damaged = false;
   for (std::size_t i = 0; i < entry_count; ++i) {
     const CatalogEntry& entry = entries[i];
-    const ChosenForm chosen = choose_form(entry);
+    const FileDamage damage = find_file_damage(entry);
+    // Only a file that reads whole is given a readable form.
+    const ChosenForm chosen = damage.finding == nullptr
+                                  ? choose_form(entry)
+                                  : ChosenForm{FileForm::raw, 0, {}, {}};
     AppleName shown{};
     const std::size_t length = shown_name(entry.name, shown);
+    const std::span<const std::uint8_t> shown_bytes(shown.data(), length);
     const char* name = take_host_name(
-        std::span<const std::uint8_t>(shown.data(), length),
-        form_extension(chosen.form, entry.type & type_code_mask));
-    write_host_file(entry, chosen, name);
-    put_manifest_line(i, entry, chosen, name);
+        shown_bytes, form_extension(chosen.form, entry.type & type_code_mask));
+    if (damage.finding == nullptr) {
+      write_host_file(entry, chosen, name);
+    } else {
+      write_damaged_file(damage.pairs, name);
+      report_damage(shown_bytes, damage.finding);
+      any_damaged = true;
+    }
+    put_manifest_line(i, entry, chosen, name, damage.finding);
   }
   close_manifest(entry_count);
   run_context.cleanup = nullptr;
+  if (any_damaged) fatal_exit(ExitStatus::check_found_problems, "");
 }
 
 }  // namespace dfy

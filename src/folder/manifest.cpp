@@ -113,11 +113,12 @@ enum class FileKey : std::uint8_t {
   file,
   address,
   tail,
+  damaged,
   unknown,
 };
-constexpr std::array<std::string_view, 9> file_keys{
+constexpr std::array<std::string_view, 10> file_keys{
     "name", "name_hex", "type",    "type_code", "locked",
-    "form", "file",     "address", "tail"};
+    "form", "file",     "address", "tail",      "damaged"};
 
 template <typename Key, std::size_t N>
 Key key_of(const std::array<std::string_view, N>& keys, std::string_view text) {
@@ -516,6 +517,12 @@ class ManifestHandler {
         return refuse_file("\"tail\" must be hex digits, two per byte");
       }
       out.tail_hex = tail->text;
+    }
+    // What unpack found wrong with the file: its raw data is stored as
+    // it is, and the finding is only for the reader.
+    const JsonValue* damaged = field(FileKey::damaged);
+    if (damaged != nullptr && damaged->kind != ValueKind::string) {
+      return refuse_file("\"damaged\" must be a string");
     }
     return true;
   }
