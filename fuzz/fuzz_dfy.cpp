@@ -407,6 +407,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case dfy::fuzz::Op::out_picture:
       args.insert(args.end(), {"out", "-p", image, in.name, dest});
       break;
+    case dfy::fuzz::Op::out_hex:
+      args.insert(args.end(), {"out", "-x", image, in.name, dest});
+      break;
+    case dfy::fuzz::Op::out_disassembly:
+      args.insert(args.end(), {"out", "-d"});
+      if (!in.type.empty()) args.push_back("--65c02");
+      args.insert(args.end(), {image, in.name, dest});
+      break;
   }
   const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
                       in.op == dfy::fuzz::Op::mkdisk_from;

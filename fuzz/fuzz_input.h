@@ -56,8 +56,11 @@ enum class Op : std::uint8_t {
   dir_long,     // dir -l
   out_records,  // out -l, the record length from the type argument
   out_picture,  // out -p, to a file
+  out_hex,      // out -x, to a file
+  // out -d, to a file; with --65c02 when the type argument is not empty
+  out_disassembly,
 };
-inline constexpr std::uint8_t op_count = 24;
+inline constexpr std::uint8_t op_count = 26;
 
 struct Input {
   Op op = Op::dir;

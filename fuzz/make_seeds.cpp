@@ -214,6 +214,10 @@ int main(int argc, char** argv) {
       {Op::out_picture, "PIC", "", {}},
       {Op::out_picture, "LORES", "", {}},
       {Op::out_picture, "CODE", "", {}},
+      {Op::out_hex, "CODE", "", {}},
+      {Op::out_hex, "RANDOM", "", {}},
+      {Op::out_disassembly, "CODE", "", {}},
+      {Op::out_disassembly, "PROG", "c", {}},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},

@@ -13,9 +13,9 @@ constexpr ImageAccess read_only = ImageAccess::read_only;
 constexpr ImageAccess update = ImageAccess::update;
 constexpr ImageAccess made = ImageAccess::made;
 
-// -r, -l and -p of out exclude each other.
+// -r, -l, -p, -x and -d of out exclude each other.
 constexpr std::array<std::string_view, max_exclusive_options> out_options{
-    "-r", "-l", "-p"};
+    "-r", "-l", "-p", "-x", "-d"};
 
 // Command words are compared exactly and case-sensitively.
 constexpr std::array rows{
@@ -89,6 +89,48 @@ constexpr std::array rows{
                .usage_status = ExitStatus::out_usage,
                .access = read_only,
                .routine = cmd_out_picture},
+    CommandRow{.word = "out",
+               .options = {"-x"},
+               .options_need_fit = false,
+               .exclusive_options = out_options,
+               .arguments = {image, apple_name, destination},
+               .required = 2,
+               .argument_count = 3,
+               .images = Images::one,
+               .standard_output = false,
+               .usage = usage_text,
+               .help_line = out_hex_usage,
+               .usage_status = ExitStatus::out_usage,
+               .access = read_only,
+               .routine = cmd_out_hex},
+    CommandRow{.word = "out",
+               .options = {"-d", "--65c02"},
+               .options_need_fit = false,
+               .exclusive_options = out_options,
+               .arguments = {image, apple_name, destination},
+               .required = 2,
+               .argument_count = 3,
+               .images = Images::one,
+               .standard_output = false,
+               .usage = usage_text,
+               .help_line = nullptr,
+               .usage_status = ExitStatus::out_usage,
+               .access = read_only,
+               .routine = cmd_out_disassembly_65c02},
+    CommandRow{.word = "out",
+               .options = {"-d"},
+               .options_need_fit = false,
+               .exclusive_options = out_options,
+               .arguments = {image, apple_name, destination},
+               .required = 2,
+               .argument_count = 3,
+               .images = Images::one,
+               .standard_output = false,
+               .usage = usage_text,
+               .help_line = out_disassembly_usage,
+               .usage_status = ExitStatus::out_usage,
+               .access = read_only,
+               .routine = cmd_out_disassembly},
     CommandRow{.word = "out",
                .options = {"-r"},
                .options_need_fit = false,

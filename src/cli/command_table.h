@@ -47,7 +47,7 @@ enum class Images : std::uint8_t {
 
 inline constexpr std::size_t max_options = 2;
 inline constexpr std::size_t max_arguments = 4;
-inline constexpr std::size_t max_exclusive_options = 3;
+inline constexpr std::size_t max_exclusive_options = 5;
 
 struct CommandRow {
   std::string_view word;

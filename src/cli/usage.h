@@ -28,12 +28,16 @@ inline constexpr const char* usage_text =
 
 // dir -j fails with the full text; its own line is for --help.
 inline constexpr const char* dir_json_usage = "usage: dfy dir -j <dsk_image>\n";
-// dir -l, out -l and out -p fail with the full text too.
+// dir -l, out -l, out -p, out -x and out -d fail with the full text too.
 inline constexpr const char* dir_long_usage = "usage: dfy dir -l <dsk_image>\n";
 inline constexpr const char* out_records_usage =
     "usage: dfy out -l <record_length> <dsk_image> <dfy_name> [<dest_file>]\n";
 inline constexpr const char* out_picture_usage =
     "usage: dfy out -p <dsk_image> <dfy_name> [<dest_file>]\n";
+inline constexpr const char* out_hex_usage =
+    "usage: dfy out -x <dsk_image> <dfy_name> [<dest_file>]\n";
+inline constexpr const char* out_disassembly_usage =
+    "usage: dfy out -d [--65c02] <dsk_image> <dfy_name> [<dest_file>]\n";
 inline constexpr const char* lock_usage =
     "usage: dfy lock <dsk_image> <dfy_name>\n";
 inline constexpr const char* unlock_usage =

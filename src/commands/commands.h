@@ -37,6 +37,13 @@ void cmd_out_records();
 // out -p: a file that holds a screen page as a PNG picture.
 void cmd_out_picture();
 
+// out -x: a file's data as a hex dump.
+void cmd_out_hex();
+
+// out -d, out -d --65c02: a file's data as 6502 or 65C02 code.
+void cmd_out_disassembly();
+void cmd_out_disassembly_65c02();
+
 // in: copies a host file or standard input in as a new file; with -f it
 // replaces a live file of the name.
 void cmd_in();

@@ -51,7 +51,7 @@ enum class ExitStatus : int {
   in_comma_in_name = 17,
   // dir, dir -l: wrong argument count [cli/front_end]
   dir_usage = 18,
-  // out: wrong argument count, or more than one of -r, -l and -p
+  // out: wrong argument count, or more than one of -r, -l, -p, -x and -d
   // [cli/front_end]
   out_usage = 19,
   // in: wrong argument count [cli/front_end]
