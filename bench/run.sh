@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of dfy against cat and cp of the same number of
 # bytes (unpack and pack against the loops of out and in runs they replace,
-# dir -l against dir, out -p against out of the same picture): time
+# dir -l against dir, out -p, out -x and out -d against out of the same
+# file): time
 # (hyperfine), system calls per sector moved (strace -c), peak memory (GNU
 # time) and heap allocations (valgrind).
 #
@@ -126,6 +127,12 @@ forty_sectors=$("$dfy" dir forty.dsk | awk 'NF >= 3 { n += $2 } END { print n }'
 "$mkdisk" picture.dsk
 seq 1 3000 | head -c 8184 >page.bin
 "$dfy" in b.2000 picture.dsk PIC page.bin
+# A disk with a 32 KB binary, the first 32,768 bytes of the dfy program
+# (machine code of another processor, so every kind of 6502 line comes
+# up): 129 data sectors and two lists.
+"$mkdisk" code.dsk
+head -c 32768 "$dfy" >code.bin
+"$dfy" in b.800 code.dsk CODE code.bin
 
 # Bytes each command moves, for a host file of as many bytes to cat or cp,
 # and the sectors it reads or writes: every run reads the VTOC; dir reads
@@ -151,6 +158,9 @@ bytes[pack]=0;                       sectors[pack]=$((1 + 15 + forty_sectors))
 # list and 32 data sectors.
 bytes[dir_long]=${bytes[dir]};       sectors[dir_long]=$((16 + 2 * 105))
 bytes[out_pic]=8184;                 sectors[out_pic]=$((1 + 1 + 1 + 32))
+# out -x and out -d of the binary read its two lists and 129 data sectors.
+bytes[out_hex]=32768;                sectors[out_hex]=$((1 + 1 + 2 + 129))
+bytes[out_dis]=32768;                sectors[out_dis]=${sectors[out_hex]}
 bytes[out_cat]=${bytes[out]};        sectors[out_cat]=${sectors[out]}
 bytes[in_a20]=$(wc -c <listing20.bas); sectors[in_a20]=$((1 + 15 + 1 + listed20_sectors + 1 + 1))
 bin_sectors=$(((60 * 1024 + 4 + 255) / 256))
@@ -186,6 +196,10 @@ cmd[dir_long]="$dfy dir -l catalog.dsk";      prep[dir_long]=true
 base[dir_long]="$dfy dir catalog.dsk";         base_prep[dir_long]=true
 cmd[out_pic]="$dfy out -p picture.dsk PIC page.png"; prep[out_pic]=true
 base[out_pic]="$dfy out picture.dsk PIC page.out";   base_prep[out_pic]=true
+cmd[out_hex]="$dfy out -x code.dsk CODE code.hex";   prep[out_hex]=true
+base[out_hex]="$dfy out code.dsk CODE code.out";     base_prep[out_hex]=true
+cmd[out_dis]="$dfy out -d code.dsk CODE code.s";     prep[out_dis]=true
+base[out_dis]="$dfy out code.dsk CODE code.out";     base_prep[out_dis]=true
 
 # out to standard output against cat of as many bytes; in a of the 20 KB
 # listing against cp of it.
@@ -208,7 +222,7 @@ strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
 order=(dir out out_cat out_raw in del dir_woz out_woz in_a in_a20 in_i in_b
-  in_b_woz dir_bin_woz unpack pack dir_long out_pic)
+  in_b_woz dir_bin_woz unpack pack dir_long out_pic out_hex out_dis)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "base ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do
@@ -238,8 +252,9 @@ done
 echo
 echo "ratio: mean time of dfy over cat or cp of the same number of bytes;"
 echo "for unpack and pack over their loops of out and in runs, for dir_long"
-echo "over dfy dir of the same disk, for out_pic (out -p of a hi-res page)"
-echo "over dfy out of the same file, for in_b_woz and dir_bin_woz over the"
+echo "over dfy dir of the same disk, for out_pic (out -p of a hi-res page),"
+echo "out_hex and out_dis (out -x and out -d of a 32 KB binary) over dfy out"
+echo "of the same file, for in_b_woz and dir_bin_woz over the"
 echo "same dfy command on the .dsk."
 echo "syscalls: all system calls of the run; per sector: those beyond the"
 echo "$start_calls of start-up, per 256-byte sector read or written."

@@ -229,6 +229,8 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
           "\tdfy dir -l <dsk_image>\n",
           "\tdfy out -l <record_length> <dsk_image> <dfy_name> [<dest_file>]\n",
           "\tdfy out -p <dsk_image> <dfy_name> [<dest_file>]\n",
+          "\tdfy out -x <dsk_image> <dfy_name> [<dest_file>]\n",
+          "\tdfy out -d [--65c02] <dsk_image> <dfy_name> [<dest_file>]\n",
           "\tdfy out [-r] ",
           "\tdfy in [-r] ",
           "\tdfy del <dsk_image>",

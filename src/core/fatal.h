@@ -24,13 +24,14 @@ enum class ExitStatus : int {
   del_not_found = 4,
   // del: track/sector list chain loops [commands/cmd_del]
   del_corrupted_list = 5,
-  // out, out -l, out -p: no live entry of that name [commands/out_file]
+  // out, out -l, out -p, out -x, out -d: no live entry of that name
+  // [commands/out_file]
   out_not_found = 6,
   // out: type S, R, X, Y or unknown without -r [commands/cmd_out]
   out_raw_only_type = 7,
   // out: binary or raw output to stdout [commands/cmd_out]
   out_stdout_binary = 8,
-  // out, out -l, out -p: destination cannot be opened [commands/output]
+  // out and its options: destination cannot be opened [commands/output]
   out_open_failed = 9,
   // out, out -l, out -p: list chain loops or is too long
   // [commands/cmd_out]
@@ -86,7 +87,7 @@ enum class ExitStatus : int {
   // the close, which stores the image's last bytes]; pack: making, writing
   // or renaming the image [folder/cmd_pack]
   image_write_failed = 30,
-  // out, out -l, out -p: the destination or standard output is the image
+  // out and its options: the destination or standard output is the image
   // itself [commands/output]
   out_dest_is_image = 31,
   // in b: source longer than the length field holds [commands/cmd_in]
