@@ -437,7 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool captured = in.op == dfy::fuzz::Op::check ||
                         in.op == dfy::fuzz::Op::check_several ||
                         in.op == dfy::fuzz::Op::dir_json_several;
-  const bool closes_stdout =
+  const bool quiet =
       in.op == dfy::fuzz::Op::dir || in.op == dfy::fuzz::Op::dir_long ||
       in.op == dfy::fuzz::Op::dir_several || in.op == dfy::fuzz::Op::vol;
   std::vector<char*> argv;
@@ -447,12 +447,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   ReportSink report;
   StdoutToSink capture;
-  // dir and dir -l close standard output, whether they succeed or fail:
-  // they get a stream of their own, and the process's stream is put back
-  // after them.
+  // The listings of dir, dir -l and vol go to a stream of their own, which
+  // they leave open as every command does; the process's stream is put
+  // back after them.
   std::FILE* const process_stdout = stdout;
   if (captured) capture.begin(report);
-  if (closes_stdout) {
+  if (quiet) {
     stdout = std::fopen("/dev/null", "w");
     if (stdout == nullptr) std::abort();
   }
@@ -473,9 +473,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!is_fresh(dfy::run_context)) std::abort();
     status = static_cast<int>(e.code);
   }
-  // dir -j leaves standard output open; a failed write there must not
-  // mark the next run's output as failed.
+  // A failed write on standard output must not mark the next run's output
+  // as failed.
   capture.end();
+  if (quiet) std::fclose(stdout);
   stdout = process_stdout;
   std::clearerr(stdout);
   if (in.op == dfy::fuzz::Op::check)

@@ -1,6 +1,6 @@
-// One row per command: its word and options, the shape of its arguments,
-// its usage line and status, whether it writes the image, and its routine.
-// The front end reads the row; nothing else knows a command's arguments.
+// One row per command: its word, its routine, the shape of its arguments
+// and what differs from the defaults. The front end reads the row; nothing
+// else knows a command's arguments.
 #pragma once
 
 #include <array>
@@ -14,17 +14,23 @@ namespace dfy {
 
 // What one argument after the command word and its options is.
 enum class Argument : std::uint8_t {
+  none,           // no argument in this place
   image,          // the disk image, opened before the routine runs
   apple_name,     // the Apple file name, into target_name
   new_name,       // the second Apple name of ren, into new_name
   type,           // the type argument of in, <type>[.<hex_addr>]
-  record_length,  // the value of out -l, a decimal number
   destination,    // out's host file; absent: standard output
   source,         // in's host file; absent: standard input
   volume,         // the volume number of vol, into new_volume
   folder,         // the folder of unpack and pack, into folder_name
   new_image,      // an image the routine makes; only its name is kept
+  record_length,  // the value of out -l, a decimal number
 };
+
+// The host files are the only arguments that may be left out.
+constexpr bool may_be_left_out(Argument argument) {
+  return argument == Argument::destination || argument == Argument::source;
+}
 
 // How the routine uses the image.
 enum class ImageAccess : std::uint8_t {
@@ -45,48 +51,114 @@ enum class Images : std::uint8_t {
   checked,   // as `several`, then a line of how many images have problems
 };
 
-inline constexpr std::size_t max_options = 2;
-inline constexpr std::size_t max_arguments = 4;
-inline constexpr std::size_t max_exclusive_options = 5;
+// The options a row may allow, as a set.
+enum class Option : std::uint8_t {
+  raw = 1,           // -r: copy everything as-is (raw in the run context)
+  replace = 2,       // -f: in replaces a live file of the name
+  records = 4,       // -l <record_length>: out writes records as CSV lines
+  picture = 8,       // -p: out writes a screen page as a PNG picture
+  hex_dump = 16,     // -x: out writes the file's data as a hex dump
+  disassembly = 32,  // -d: out writes the file's data as 6502 code
+  cmos = 64,         // --65c02: the code is 65C02 code; only beside -d
+};
+using OptionSet = std::uint8_t;
 
+constexpr OptionSet operator|(Option a, Option b) {
+  return static_cast<OptionSet>(static_cast<OptionSet>(a) |
+                                static_cast<OptionSet>(b));
+}
+constexpr OptionSet operator|(OptionSet a, Option b) {
+  return static_cast<OptionSet>(a | static_cast<OptionSet>(b));
+}
+constexpr bool has_option(OptionSet set, Option option) {
+  return (set & static_cast<OptionSet>(option)) != 0;
+}
+
+// The word of each option, the argument it takes after it, if any, and
+// the option without which it is no option but the first argument.
+struct OptionWord {
+  Option option;
+  std::string_view word;
+  Argument value = Argument::none;
+  OptionSet only_with = 0;
+};
+inline constexpr std::array option_words{
+    OptionWord{Option::raw, "-r"},
+    OptionWord{Option::replace, "-f"},
+    OptionWord{Option::records, "-l", Argument::record_length},
+    OptionWord{Option::picture, "-p"},
+    OptionWord{Option::hex_dump, "-x"},
+    OptionWord{Option::disassembly, "-d"},
+    OptionWord{Option::cmos, "--65c02", Argument::none,
+               static_cast<OptionSet>(Option::disassembly)},
+};
+
+// The options that say how a file is copied exclude each other: where a
+// row allows two or more of them, a command line gives one at most, and
+// one of them given again anywhere up to the image (as an option's value
+// or where the image stands) is a wrong count.
+inline constexpr OptionSet exclusive_options =
+    Option::raw | Option::records | Option::picture | Option::hex_dump |
+    Option::disassembly;
+
+inline constexpr std::size_t max_arguments = 4;
+
+// To add a command: write its routine `cmd_<word>()` in a file of its own
+// under src/commands (or the room it belongs to), with its usage lines
+// beside it, declared in that room's header; add one row below naming
+// only what differs from the defaults; add the file to the build. Its
+// statuses go into the status table of core/fatal.h.
 struct CommandRow {
   std::string_view word;
-  // Option words that must all come right after the command word, in any
-  // order; a row with fewer options is tried after one with more.
-  std::array<std::string_view, max_options> options;
-  // When set, the row is chosen only if the argument count then fits it
-  // ("dir -j" with no image is dir of an image named "-j"; "vol" with one
-  // argument reads the image, with two it writes it).
-  bool options_need_fit;
-  // Option words of the command of which one at most may be given: one of
-  // them where the row's arguments begin, up to the image, is a second
-  // option and a wrong count.
-  std::array<std::string_view, max_exclusive_options> exclusive_options;
-  // The arguments after the options, in order; the first `required` must
-  // be there, the rest may be left out.
-  std::array<Argument, max_arguments> arguments;
-  std::uint8_t required;
-  std::uint8_t argument_count;
-  Images images;
-  // The routine writes on standard output, which is the run's output.
-  bool standard_output;
-  // Printed on standard error with usage_status for a wrong count.
-  const char* usage;
-  // The row's line in --help, "usage: " and all; null when the usage text
-  // of the first commands already shows it.
-  const char* help_line;
-  ExitStatus usage_status;
-  ImageAccess access;
-  void (*routine)();
+  // A word right after the command word that chooses this row among the
+  // rows of the word ("dir -j"); empty for none.
+  std::string_view mode = {};
+  void (*routine)() = nullptr;
+  // The arguments after the options, in order; those that may be left out
+  // come last.
+  std::array<Argument, max_arguments> args = {};
+  // The options allowed, in any order right after the command word (and
+  // its mode word), each at most once.
+  OptionSet options = 0;
+  ImageAccess access = ImageAccess::read_only;
+  Images images = Images::one;
+  // The status of a wrong count. The first four commands (dir, out, in,
+  // del) have one each and answer with the whole usage text; the others
+  // share command_usage and answer with their own usage lines.
+  ExitStatus usage_status = ExitStatus::command_usage;
+  // The command's usage lines, "usage: " and all, for its wrong count and
+  // for --help; null when the whole usage text already shows them.
+  const char* usage = nullptr;
   // `--format <word>` may stand anywhere after the command word; the word
   // goes into format_word.
   bool takes_format = false;
 };
 
-// Every command row, in the order the front end tries them.
+constexpr std::uint8_t argument_count(const CommandRow& row) {
+  std::uint8_t count = 0;
+  for (Argument argument : row.args) {
+    if (argument != Argument::none) ++count;
+  }
+  return count;
+}
+
+// The arguments that must be there: all but those that may be left out.
+constexpr std::uint8_t required_count(const CommandRow& row) {
+  std::uint8_t count = 0;
+  for (Argument argument : row.args) {
+    if (argument != Argument::none && !may_be_left_out(argument)) ++count;
+  }
+  return count;
+}
+
+// Every command row, in the order the front end tries them. Rows of one
+// word are tried in turn; each but the last is chosen only when the words
+// fit it (its mode word first, then its count of arguments), the last is
+// chosen anyway, and a count that does not fit it is a usage failure.
 std::span<const CommandRow> command_rows();
 
-// Whether the row was chosen with option `word` ("-r" for raw mode).
-bool row_has_option(const CommandRow& row, std::string_view word);
+// The message of a wrong count: the command's own lines, or the whole
+// usage text for the first four commands.
+const char* usage_message(const CommandRow& row);
 
 }  // namespace dfy

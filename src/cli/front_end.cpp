@@ -3,6 +3,7 @@
 // and the final close of the image.
 #include "cli/front_end.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "cli/volume_number.h"
 #include "commands/commands.h"
 #include "commands/out_file.h"
+#include "commands/output.h"
 #include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
@@ -32,49 +34,107 @@ constexpr std::uint16_t default_base_address = 0x2000;
              "The only modifier for <type> is .<hex_addr>\n");
 }
 
-// Whether the words after the command word start with exactly the row's
-// options, in any order.
-bool options_match(const CommandRow& row, int argc, char** argv) {
-  int wanted = 0;
-  for (std::string_view option : row.options) {
-    if (option.empty()) continue;
-    ++wanted;
-    bool found = false;
-    for (int i = 2; i < argc && i < 2 + int{max_options}; ++i) {
-      if (option == argv[i]) found = true;
-    }
-    if (!found) return false;
+// How one command line reads against a row: the options it gives, where
+// the arguments begin and how many there are.
+struct Reading {
+  OptionSet given = 0;
+  const char* record_length = nullptr;  // the value of -l
+  int first = 0;
+  int count = 0;
+  bool missing_value = false;  // an option's value is not there
+};
+
+const OptionWord* option_word(std::string_view word) {
+  for (const OptionWord& option : option_words) {
+    if (option.word == word) return &option;
   }
-  // The option words found must be the first `wanted` words.
-  for (int i = 2; i < 2 + wanted; ++i) {
-    if (i >= argc || !row_has_option(row, argv[i])) return false;
-  }
-  return true;
+  return nullptr;
 }
 
-int option_count(const CommandRow& row) {
-  int count = 0;
-  for (std::string_view option : row.options) {
-    if (!option.empty()) ++count;
+// Takes the row's mode word and the options it allows from the words after
+// the command word: each option once, in any order, until a word that is
+// none of them (or one given already). An option given without the one it
+// goes with is read again as the first argument.
+Reading read_words(const CommandRow& row, int argc, char** argv,
+                   OptionSet refused = 0) {
+  Reading reading;
+  int i = row.mode.empty() ? 2 : 3;
+  while (i < argc) {
+    const OptionWord* option = option_word(argv[i]);
+    if (option == nullptr || !has_option(row.options, option->option) ||
+        has_option(refused, option->option) ||
+        has_option(reading.given, option->option)) {
+      break;
+    }
+    reading.given = reading.given | option->option;
+    ++i;
+    if (option->value == Argument::none) continue;
+    if (i == argc) {
+      reading.missing_value = true;
+      break;
+    }
+    reading.record_length = argv[i++];
   }
-  return count;
+  reading.first = i;
+  reading.count = argc - i;
+  OptionSet alone = 0;
+  for (const OptionWord& option : option_words) {
+    if (has_option(reading.given, option.option) && option.only_with != 0 &&
+        (reading.given & option.only_with) == 0) {
+      alone = alone | option.option;
+    }
+  }
+  if (alone != 0) return read_words(row, argc, argv, refused | alone);
+  return reading;
 }
 
 bool count_fits(const CommandRow& row, int arguments) {
-  if (row.images != Images::one) return arguments >= row.required;
-  return arguments >= row.required && arguments <= row.argument_count;
+  if (row.images != Images::one) return arguments >= required_count(row);
+  return arguments >= required_count(row) && arguments <= argument_count(row);
 }
 
-// The first row of the command word whose options the arguments start
-// with; null for a word that names no command.
-const CommandRow* find_row(int argc, char** argv) {
+bool words_fit(const CommandRow& row, const Reading& reading) {
+  return !reading.missing_value && count_fits(row, reading.count);
+}
+
+// The rule of the options that exclude each other, for a row that allows
+// two or more of them: counted from the first word after the command word
+// up to the image, more than one of them is a second option.
+bool has_second_option(const CommandRow& row, const Reading& reading,
+                       char** argv) {
+  const OptionSet rivals = row.options & exclusive_options;
+  if ((rivals & (rivals - 1)) == 0) return false;
+  int last = reading.first + reading.count - 1;
+  for (std::size_t i = 0; i < row.args.size(); ++i) {
+    if (row.args[i] == Argument::image) {
+      last = std::min(last, reading.first + static_cast<int>(i));
+    }
+  }
+  int found = 0;
+  for (int i = 2; i <= last; ++i) {
+    const OptionWord* option = option_word(argv[i]);
+    if (option != nullptr && (rivals & static_cast<OptionSet>(option->option)))
+      ++found;
+  }
+  return found > 1;
+}
+
+bool last_of_word(const CommandRow& row) {
+  const std::span<const CommandRow> rows = command_rows();
+  const CommandRow* next = &row + 1;
+  return next == rows.data() + rows.size() || next->word != row.word;
+}
+
+// The row of the command line (see command_rows()); null for a word that
+// names no command.
+const CommandRow* find_row(int argc, char** argv, Reading& reading) {
   if (argc < 2) return nullptr;
   const std::string_view word = argv[1];
   for (const CommandRow& row : command_rows()) {
-    if (row.word != word || !options_match(row, argc, argv)) continue;
-    const int arguments = argc - 2 - option_count(row);
-    if (row.options_need_fit && !count_fits(row, arguments)) continue;
-    return &row;
+    if (row.word != word) continue;
+    if (!row.mode.empty() && (argc < 3 || row.mode != argv[2])) continue;
+    reading = read_words(row, argc, argv);
+    if (last_of_word(row) || words_fit(row, reading)) return &row;
   }
   return nullptr;
 }
@@ -100,38 +160,45 @@ void take_format_option(int& argc, char**& argv) {
   for (int i = 0; i < argc; ++i) {
     if (i >= 2 && std::strcmp(argv[i], "--format") == 0) {
       if (i + 1 == argc || run_context.format_word != nullptr) {
-        fatal_exit(row->usage_status, row->usage);
+        fatal_exit(row->usage_status, usage_message(*row));
       }
       run_context.format_word = argv[++i];
       continue;
     }
-    if (kept == kept_words.size()) fatal_exit(row->usage_status, row->usage);
+    if (kept == kept_words.size()) {
+      fatal_exit(row->usage_status, usage_message(*row));
+    }
     kept_words[kept++] = argv[i];
   }
   argc = static_cast<int>(kept);
   argv = kept_words.data();
 }
 
+constexpr std::string_view usage_prefix = "usage: ";
+
+// The lines of a usage text up to its first blank line, each without its
+// "usage: " or the indent under it, tab first.
+void print_help_lines(std::string_view text) {
+  const std::size_t blank = text.find("\n\n");
+  if (blank != std::string_view::npos) text = text.substr(0, blank + 1);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n') + 1;
+    const std::string_view line =
+        text.substr(usage_prefix.size(), end - usage_prefix.size());
+    std::printf("\t%.*s", static_cast<int>(line.size()), line.data());
+    text.remove_prefix(end);
+  }
+}
+
 // Every command's usage, then where the rest is told.
 void print_help() {
   std::fputs(usage_text, stdout);
   std::fputs("\n    More commands:\n\n", stdout);
-  constexpr std::string_view prefix = "usage: ";
   for (const CommandRow& row : command_rows()) {
-    if (row.help_line == nullptr) continue;
-    std::printf("\t%s", row.help_line + prefix.size());
+    if (row.usage != nullptr) print_help_lines(row.usage);
   }
-  // dfy-mkdisk's forms: the lines of its usage before the first blank one,
-  // each without its "usage: " or the indent under it.
-  std::string_view mkdisk = mkdisk_usage;
-  mkdisk = mkdisk.substr(0, mkdisk.find("\n\n") + 1);
-  while (!mkdisk.empty()) {
-    const std::size_t end = mkdisk.find('\n') + 1;
-    const std::string_view line =
-        mkdisk.substr(prefix.size(), end - prefix.size());
-    std::printf("\t%.*s", static_cast<int>(line.size()), line.data());
-    mkdisk.remove_prefix(end);
-  }
+  // dfy-mkdisk's forms.
+  print_help_lines(mkdisk_usage);
   // The rows that take several images, named once each.
   std::fputs("\n\tThese take one or more images (<dsk_image>...):", stdout);
   const char* separator = " ";
@@ -139,27 +206,13 @@ void print_help() {
     if (row.images == Images::one) continue;
     std::printf("%s%.*s", separator, static_cast<int>(row.word.size()),
                 row.word.data());
-    for (std::string_view option : row.options) {
-      if (option.empty()) continue;
-      std::printf(" %.*s", static_cast<int>(option.size()), option.data());
+    if (!row.mode.empty()) {
+      std::printf(" %.*s", static_cast<int>(row.mode.size()), row.mode.data());
     }
     separator = ", ";
   }
   std::fputs(".\n", stdout);
   std::fputs(help_footer, stdout);
-}
-
-// Whether one of the words from the first argument up to the image is an
-// option that excludes the row's own.
-bool has_second_option(const CommandRow& row, int first, int count,
-                       char** argv) {
-  for (int i = 0; i < count; ++i) {
-    for (std::string_view option : row.exclusive_options) {
-      if (!option.empty() && option == argv[first + i]) return true;
-    }
-    if (row.arguments[static_cast<std::size_t>(i)] == Argument::image) break;
-  }
-  return false;
 }
 
 // "-" as a host file is the standard stream; "./-" names a file "-".
@@ -221,7 +274,7 @@ void parse_type_argument(const char* text) {
     fatal_exit(ExitStatus::bad_type_letter,
                "<type>: one of t,i,a,b,s,r,x,y without -\n");
   }
-  run_context.file_type = static_cast<std::uint16_t>(found->type);
+  run_context.import_type = found;
 
   if (text[1] == '\0') return;
   if (text[1] != '.') refuse_type_modifier();
@@ -253,6 +306,20 @@ void start_run_context() {
   run_context.host_name = "";
 }
 
+void apply_options(OptionSet given) {
+  run_context.raw = has_option(given, Option::raw) ? 1 : 0;
+  run_context.replace = has_option(given, Option::replace) ? 1 : 0;
+  run_context.picture = has_option(given, Option::picture) ? 1 : 0;
+  run_context.hex_dump = has_option(given, Option::hex_dump) ? 1 : 0;
+  run_context.disassembly = has_option(given, Option::disassembly) ? 1 : 0;
+  run_context.cmos = has_option(given, Option::cmos) ? 1 : 0;
+}
+
+void check_standard_output() {
+  refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
+                       "stdout");
+}
+
 void run_on_image(const CommandRow& row, const char* image_name,
                   const char* apple_name) {
   const bool for_update = row.access == ImageAccess::update;
@@ -261,6 +328,7 @@ void run_on_image(const CommandRow& row, const char* image_name,
   prepare_target_name(apple_name);
   validate_vtoc();
   row.routine();
+  check_standard_output();
 
   // A write to the image that never reached it must not pass for success;
   // a compressed image is written back now that the command has succeeded.
@@ -271,6 +339,9 @@ void run_on_image(const CommandRow& row, const char* image_name,
   if (!close_stream(run_context.image) && for_update) {
     report_file_error(image_name);
     fatal_exit(ExitStatus::image_write_failed, "");
+  }
+  if (run_context.verdict != ExitStatus::success) {
+    fatal_exit(run_context.verdict, "");
   }
 }
 
@@ -291,28 +362,33 @@ int run_command_line(int argc, char** argv) {
   }
 
   take_format_option(argc, argv);
-  const CommandRow* row = find_row(argc, argv);
+  Reading reading;
+  const CommandRow* row = find_row(argc, argv, reading);
   if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
-  run_context.raw = row_has_option(*row, "-r") ? 1 : 0;
-  run_context.replace = row_has_option(*row, "-f") ? 1 : 0;
-  const int first = 2 + option_count(*row);
-  const int count = argc - first;
-  if (!count_fits(*row, count) || has_second_option(*row, first, count, argv)) {
-    fatal_exit(row->usage_status, row->usage);
+  apply_options(reading.given);
+  const int first = reading.first;
+  const int count = reading.count;
+  if (!words_fit(*row, reading) || has_second_option(*row, reading, argv)) {
+    fatal_exit(row->usage_status, usage_message(*row));
   }
   if (row->images != Images::one && count > 1) {
-    return run_over_images(*row, count, argv + first);
+    const ExitStatus status =
+        run_over_images(*row, reading.given, count, argv + first);
+    check_standard_output();
+    if (status != ExitStatus::success) fatal_exit(status, "");
+    return static_cast<int>(ExitStatus::success);
   }
-  if (row->standard_output) run_context.output = stdout;
 
   const char* type_argument = nullptr;
   const char* volume_argument = nullptr;
-  const char* record_length_argument = nullptr;
   bool has_destination = false;
   bool has_source = false;
   for (int i = 0; i < count; ++i) {
     const char* text = argv[first + i];
-    switch (row->arguments[static_cast<std::size_t>(i)]) {
+    switch (row->args[static_cast<std::size_t>(i)]) {
+      case Argument::none:
+      case Argument::record_length:
+        break;
       case Argument::image:
         image_name = text;
         break;
@@ -324,9 +400,6 @@ int run_command_line(int argc, char** argv) {
         break;
       case Argument::type:
         type_argument = text;
-        break;
-      case Argument::record_length:
-        record_length_argument = text;
         break;
       case Argument::destination:
         run_context.host_name = text;
@@ -356,8 +429,8 @@ int run_command_line(int argc, char** argv) {
     }
   }
   // A host file left out is the standard stream.
-  for (int i = count; i < row->argument_count; ++i) {
-    const Argument left_out = row->arguments[static_cast<std::size_t>(i)];
+  for (int i = count; i < argument_count(*row); ++i) {
+    const Argument left_out = row->args[static_cast<std::size_t>(i)];
     if (left_out == Argument::destination && !has_destination) {
       run_context.output = stdout;
     }
@@ -372,13 +445,14 @@ int run_command_line(int argc, char** argv) {
                  "Volume must be a number from 1 to 254.\n");
     }
   }
-  if (record_length_argument != nullptr) {
-    parse_record_length(record_length_argument);
+  if (reading.record_length != nullptr) {
+    parse_record_length(reading.record_length);
   }
 
   if (row->access == ImageAccess::made) {
     run_context.image_name = image_name;
     row->routine();
+    check_standard_output();
     return static_cast<int>(ExitStatus::success);
   }
   run_on_image(*row, image_name, apple_name);

@@ -16,14 +16,24 @@ int run_command_line(int argc, char** argv);
 // address, no raw mode, no host file.
 void start_run_context();
 
+// Sets raw, replace and picture from the options a command line gave.
+void apply_options(OptionSet given);
+
+// Ends the run with status 28 and the report for "stdout" when what went
+// to standard output did not reach it; the front end's last step after
+// every command.
+void check_standard_output();
+
 // Opens the image (for update when the row writes it) as `image_name`,
 // builds the target name from `apple_name`, checks the VTOC, runs the
-// row's routine and closes the image; a failed close of an image opened
-// for update ends the run with status 30.
+// row's routine, checks standard output and closes the image; a failed
+// close of an image opened for update ends the run with status 30. A
+// verdict the routine left (check's findings) then ends the run with its
+// status.
 void run_on_image(const CommandRow& row, const char* image_name,
                   const char* apple_name);
 
-// Sets file_type and maybe base_address from the type argument of `in`
+// Sets import_type and maybe base_address from the type argument of `in`
 // ("b", "B.300", ...). Ends the run with status 21, 22 or 23.
 void parse_type_argument(const char* text);
 

@@ -30,11 +30,12 @@ constinit ExitStatus failed_status = ExitStatus::success;
 }
 
 // The run on one image: success, or the status it failed with.
-ExitStatus run_one_image(const CommandRow& row, const char* name) {
+ExitStatus run_one_image(const CommandRow& row, OptionSet given,
+                         const char* name) {
   if (setjmp(image_failed) != 0) return failed_status;
   run_context = RunContext{};
   start_run_context();
-  run_context.raw = row_has_option(row, "-r") ? 1 : 0;
+  apply_options(given);
   run_on_image(row, name, "");
   run_context = RunContext{};
   return ExitStatus::success;
@@ -56,11 +57,12 @@ void refuse_failed_stdout(ExitHook saved) {
 
 }  // namespace
 
-int run_over_images(const CommandRow& row, int count, char** names) {
+ExitStatus run_over_images(const CommandRow& row, OptionSet given, int count,
+                           char** names) {
   for (int i = 0; i < count; ++i) {
     // No image is named "" or like an option; such a word is a mistake.
     if (names[i][0] == '-' || names[i][0] == '\0') {
-      fatal_exit(row.usage_status, row.usage);
+      fatal_exit(row.usage_status, usage_message(row));
     }
   }
   const FailureMessages messages = row.images == Images::as_lines
@@ -79,7 +81,7 @@ int run_over_images(const CommandRow& row, int count, char** names) {
       refuse_failed_stdout(saved);
     }
     set_failure_messages(messages);
-    const ExitStatus status = run_one_image(row, name);
+    const ExitStatus status = run_one_image(row, given, name);
     if (status == ExitStatus::out_write_failed) {
       // The report for stdout is kept, or already on standard error.
       const bool kept = messages == FailureMessages::kept;
@@ -100,18 +102,10 @@ int run_over_images(const CommandRow& row, int count, char** names) {
   if (row.images == Images::checked) {
     print_check_summary(with_problems, static_cast<unsigned long>(count));
   }
-  // Standard output ends as it does after a single run: closed by a row
-  // that closes it, flushed and checked by the others.
-  if (row.standard_output) {
-    run_context.output = stdout;
-    close_output();
-  } else {
-    refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
-                         "stdout");
-  }
-  if (first_failure != ExitStatus::success) fatal_exit(first_failure, "");
-  if (with_problems != 0) fatal_exit(ExitStatus::check_found_problems, "");
-  return static_cast<int>(ExitStatus::success);
+  // Standard output is checked by the front end, as after a single run.
+  if (first_failure != ExitStatus::success) return first_failure;
+  if (with_problems != 0) return ExitStatus::check_found_problems;
+  return ExitStatus::success;
 }
 
 }  // namespace dfy

@@ -1,6 +1,6 @@
-// The usage messages of the argument-count failures: the full text for the
-// first four commands, one line of its own for each later one; and the
-// usage of dfy-mkdisk, which --help of dfy shows as well.
+// The whole usage text, which a wrong count of the first four commands
+// prints (each later command keeps its own lines beside its routine); and
+// the usage of dfy-mkdisk, which --help of dfy shows as well.
 #pragma once
 
 namespace dfy {
@@ -25,38 +25,6 @@ inline constexpr const char* usage_text =
     "\n"
     "\tQuotes may be used around names with spaces, use \\\"\n"
     "\tto include a quote in the name.\n";
-
-// dir -j fails with the full text; its own line is for --help.
-inline constexpr const char* dir_json_usage = "usage: dfy dir -j <dsk_image>\n";
-// dir -l, out -l, out -p, out -x and out -d fail with the full text too.
-inline constexpr const char* dir_long_usage = "usage: dfy dir -l <dsk_image>\n";
-inline constexpr const char* out_records_usage =
-    "usage: dfy out -l <record_length> <dsk_image> <dfy_name> [<dest_file>]\n";
-inline constexpr const char* out_picture_usage =
-    "usage: dfy out -p <dsk_image> <dfy_name> [<dest_file>]\n";
-inline constexpr const char* out_hex_usage =
-    "usage: dfy out -x <dsk_image> <dfy_name> [<dest_file>]\n";
-inline constexpr const char* out_disassembly_usage =
-    "usage: dfy out -d [--65c02] <dsk_image> <dfy_name> [<dest_file>]\n";
-inline constexpr const char* lock_usage =
-    "usage: dfy lock <dsk_image> <dfy_name>\n";
-inline constexpr const char* unlock_usage =
-    "usage: dfy unlock <dsk_image> <dfy_name>\n";
-inline constexpr const char* ren_usage =
-    "usage: dfy ren <dsk_image> <old_name> <new_name>\n";
-// in -f fails with the full text; its own line is for --help.
-inline constexpr const char* in_replace_usage =
-    "usage: dfy in -f [-r] <type>[.<hex_addr>] <dsk_image> <dfy_name> "
-    "[<source>]\n";
-inline constexpr const char* vol_usage = "usage: dfy vol <dsk_image> [<n>]\n";
-// The usage line of check, printed alone on a wrong argument count.
-inline constexpr const char* check_usage_text =
-    "usage: dfy check <dsk_image>\n";
-
-inline constexpr const char* unpack_usage =
-    "usage: dfy unpack <dsk_image> <folder>\n";
-inline constexpr const char* pack_usage =
-    "usage: dfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n";
 
 inline constexpr const char* mkdisk_usage =
     "usage: dfy-mkdisk [--format dsk|po|2mg|nib|woz] <image> [<volume>]\n"

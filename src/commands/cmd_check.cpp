@@ -9,7 +9,6 @@
 #include "commands/check_owners.h"
 #include "commands/check_read.h"
 #include "commands/commands.h"
-#include "commands/output.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/ts_list.h"
@@ -18,6 +17,8 @@
 #include "types/file_types.h"
 
 namespace dfy {
+
+const char check_usage[] = "usage: dfy check <dsk_image>\n";
 namespace {
 
 // How a chain (the catalog chain, or one file's list chain) stopped.
@@ -281,12 +282,11 @@ void cmd_check() {
     std::printf("%llu problems found.\n",
                 static_cast<unsigned long long>(finding_count));
   }
-  // A report that never reached standard output must not pass for a
-  // verdict: the flush shows whether it did, as after dir -j.
-  refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
-                       "stdout");
-  if (finding_count == 0) return;
-  fatal_exit(ExitStatus::check_found_problems, "");
+  // The verdict ends the run once the front end has seen the report reach
+  // standard output.
+  if (finding_count != 0) {
+    run_context.verdict = ExitStatus::check_found_problems;
+  }
 }
 
 void print_check_summary(unsigned long with_problems, unsigned long images) {

@@ -4,12 +4,13 @@
 
 #include "commands/commands.h"
 #include "commands/file_facts.h"
-#include "commands/output.h"
 #include "core/run_context.h"
 #include "dos33/vtoc.h"
 #include "types/file_types.h"
 
 namespace dfy {
+
+const char dir_long_usage[] = "usage: dfy dir -l <dsk_image>\n";
 namespace {
 
 // The line of dir up to the end of the name.
@@ -76,9 +77,6 @@ void list_catalog(CatalogVisitor visitor) {
               unsigned{run_context.vtoc.volume}, free_count);
   walk_catalog(visitor);
   std::printf("\n");
-  // A listing that never reached standard output must not pass for
-  // success: the stream is checked at its close.
-  close_output();
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include "commands/commands.h"
 #include "commands/file_facts.h"
 #include "commands/json_text.h"
-#include "commands/output.h"
 #include "container/container.h"
 #include "core/run_context.h"
 #include "dos33/vtoc.h"
@@ -34,6 +33,8 @@
 #include "types/file_types.h"
 
 namespace dfy {
+
+const char dir_json_usage[] = "usage: dfy dir -j <dsk_image>\n";
 namespace {
 
 // What the object of one file says.
@@ -216,10 +217,6 @@ void cmd_dir_json() {
   StreamSink out{stdout};
   put_image_start(out, run_context.image_name);
   std::fwrite(document.bytes.data(), 1, document.used, stdout);
-  // Standard output stays open; the flush shows whether the document
-  // reached it.
-  refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
-                       "stdout");
 }
 
 void print_dir_json_failure(const char* image, ExitStatus status,

@@ -33,6 +33,10 @@
 #include "types/file_types.h"
 
 namespace dfy {
+
+const char in_usage_lines[] =
+    "usage: dfy in -f [-r] <type>[.<hex_addr>] <dsk_image> <dfy_name> "
+    "[<source>]\n";
 namespace {
 
 const char* source_name() {
@@ -76,8 +80,7 @@ namespace {
 // The BASIC dialect whose listings are stored as programs of the run's
 // type, or nullptr for a type that holds no program.
 const ListingDialect* listing_dialect() {
-  const FileTypeRow* row =
-      file_type_row(static_cast<std::uint8_t>(run_context.file_type));
+  const FileTypeRow* row = run_context.import_type;
   return row != nullptr ? row->dialect : nullptr;
 }
 
@@ -85,8 +88,7 @@ const ListingDialect* listing_dialect() {
 
 ImportMode choose_import_mode() {
   if (run_context.raw != 0) return ImportMode::raw;
-  const FileTypeRow* row =
-      file_type_row(static_cast<std::uint8_t>(run_context.file_type));
+  const FileTypeRow* row = run_context.import_type;
   if (row == nullptr || row->import_mode == ImportMode::raw) {
     fatal_exit(ExitStatus::in_raw_only_type,
                "This type is supported only in raw mode.\n");
@@ -279,10 +281,11 @@ void write_entry() {
 
 // Copies the source into claimed sectors and writes the last list, then
 // either the VTOC and the entry, or the replacement of the held file.
-void store_file(ImportMode mode, const AppleName& disk_name) {
+void store_file(ImportMode mode, std::uint8_t type_code,
+                const AppleName& disk_name) {
   CatalogEntry& entry = run_context.entry;
   entry.name = disk_name;
-  entry.type = static_cast<std::uint8_t>(run_context.file_type & 0xFF);
+  entry.type = type_code;
 
   TrackSector list_location = claim_sector();
   entry.list_track = list_location.track;
@@ -290,8 +293,7 @@ void store_file(ImportMode mode, const AppleName& disk_name) {
   TrackSectorList list{};
   std::size_t index = 0;
   std::uint16_t lists_done = 0;
-  const FileTypeRow* row =
-      file_type_row(static_cast<std::uint8_t>(run_context.file_type));
+  const FileTypeRow* row = run_context.import_type;
   const bool sparse =
       mode == ImportMode::raw && row != nullptr && row->sparse_raw;
 
@@ -328,10 +330,11 @@ void store_file(ImportMode mode, const AppleName& disk_name) {
 
 }  // namespace
 
-void store_new_file(ImportMode mode, const AppleName& disk_name) {
+void store_new_file(ImportMode mode, std::uint8_t type_code,
+                    const AppleName& disk_name) {
   replacing = false;
   claimed_count = 0;
-  store_file(mode, disk_name);
+  store_file(mode, type_code, disk_name);
 }
 
 void cmd_in() {
@@ -350,7 +353,8 @@ void cmd_in() {
   for (std::size_t i = 0; i < apple_name_length; ++i) {
     disk_name[i] = static_cast<std::uint8_t>(run_context.target_name[i] | 0x80);
   }
-  store_file(mode, disk_name);
+  store_file(mode, static_cast<std::uint8_t>(run_context.import_type->type),
+             disk_name);
 }
 
 }  // namespace dfy

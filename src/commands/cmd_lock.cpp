@@ -9,6 +9,9 @@
 #include "dos33/sector_io.h"
 
 namespace dfy {
+
+const char lock_usage[] = "usage: dfy lock <dsk_image> <dfy_name>\n";
+const char unlock_usage[] = "usage: dfy unlock <dsk_image> <dfy_name>\n";
 namespace {
 
 void set_locked(bool locked) {

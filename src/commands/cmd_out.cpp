@@ -18,6 +18,12 @@
 #include "types/file_types.h"
 
 namespace dfy {
+
+const char out_usage_lines[] =
+    "usage: dfy out -l <record_length> <dsk_image> <dfy_name> [<dest_file>]\n"
+    "usage: dfy out -p <dsk_image> <dfy_name> [<dest_file>]\n"
+    "usage: dfy out -x <dsk_image> <dfy_name> [<dest_file>]\n"
+    "usage: dfy out -d [--65c02] <dsk_image> <dfy_name> [<dest_file>]\n";
 namespace {
 
 void write_zero_sector() {
@@ -43,6 +49,26 @@ void convert_pair(TrackSector pair) {
 }  // namespace
 
 void cmd_out() {
+  if (run_context.record_length != 0) {
+    cmd_out_records();
+    return;
+  }
+  if (run_context.picture != 0) {
+    cmd_out_picture();
+    return;
+  }
+  if (run_context.hex_dump != 0) {
+    cmd_out_hex();
+    return;
+  }
+  if (run_context.disassembly != 0) {
+    if (run_context.cmos != 0) {
+      cmd_out_disassembly_65c02();
+    } else {
+      cmd_out_disassembly();
+    }
+    return;
+  }
   find_out_file();
   const FileTypeRow* row = file_type_row(run_context.entry.type);
   const bool keeps_holes = row != nullptr && row->sparse_raw;

@@ -11,6 +11,8 @@
 
 namespace dfy {
 
+const char ren_usage[] = "usage: dfy ren <dsk_image> <old_name> <new_name>\n";
+
 void cmd_ren() {
   find_named_file();
   if ((run_context.entry.type & locked_flag) != 0) {

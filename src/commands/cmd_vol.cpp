@@ -5,16 +5,16 @@
 #include <cstdio>
 
 #include "commands/commands.h"
-#include "commands/output.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {
 
+const char vol_usage[] = "usage: dfy vol <dsk_image> [<n>]\n";
+
 void cmd_vol() {
   if (run_context.new_volume == 0) {
     std::printf("%u\n", unsigned{run_context.vtoc.volume});
-    close_output();
     return;
   }
   if (run_context.vtoc.volume == run_context.new_volume) return;

@@ -1,5 +1,8 @@
 // The command routines. Each takes no arguments, works on the run context
-// alone, and returns only when the command has succeeded.
+// alone, and returns only when the command has succeeded. Beside each, the
+// usage lines its file keeps for its wrong count and for --help ("usage: "
+// and all, one line each); the first four commands' forms are in the whole
+// usage text, so only their later forms have lines of their own.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,16 @@
 #include "dos33/catalog.h"
 
 namespace dfy {
+
+extern const char dir_json_usage[];
+extern const char dir_long_usage[];
+extern const char out_usage_lines[];
+extern const char in_usage_lines[];
+extern const char lock_usage[];
+extern const char unlock_usage[];
+extern const char ren_usage[];
+extern const char check_usage[];
+extern const char vol_usage[];
 
 // dir: volume, free count and one line per live file on standard output.
 void cmd_dir();
@@ -28,19 +41,23 @@ void print_dir_json_failure(const char* image, ExitStatus status,
 // del: marks the entry deleted and frees the file's sectors.
 void cmd_del();
 
-// out: copies a file to a host file or standard output.
+// out: copies a file to a host file or standard output; with -l or -p it
+// runs cmd_out_records or cmd_out_picture.
 void cmd_out();
 
-// out -l: the records of a random-access text file as CSV lines.
+// out -l (run by cmd_out): the records of a random-access text file as CSV
+// lines.
 void cmd_out_records();
 
-// out -p: a file that holds a screen page as a PNG picture.
+// out -p (run by cmd_out): a file that holds a screen page as a PNG
+// picture.
 void cmd_out_picture();
 
-// out -x: a file's data as a hex dump.
+// out -x (run by cmd_out): a file's data as a hex dump.
 void cmd_out_hex();
 
-// out -d, out -d --65c02: a file's data as 6502 or 65C02 code.
+// out -d, out -d --65c02 (run by cmd_out): a file's data as 6502 or 65C02
+// code.
 void cmd_out_disassembly();
 void cmd_out_disassembly_65c02();
 
@@ -56,7 +73,8 @@ void cmd_unlock();
 void cmd_ren();
 
 // check: every inconsistency of the disk's structure on standard output,
-// then a summary; ends with status 37 when there is at least one.
+// then a summary; sets the run's verdict to status 37 when there is at
+// least one.
 void cmd_check();
 
 // vol: prints the volume number, or writes new_volume into the VTOC.

@@ -1,6 +1,6 @@
 // The steps of `in` that store one host file as a new catalog file, for
 // cmd_in and for any command that stores many files the same way. Each
-// works on the run context: file_type, raw, base_address, host_name or
+// works on the run context: import_type, raw, base_address, host_name or
 // input, target_name, the VTOC and the image.
 #pragma once
 
@@ -35,8 +35,10 @@ void tokenise_source_listing();
 void take_text_source();
 
 // Copies the open source into newly claimed sectors and writes the last
-// list, the VTOC and the entry (named by the 30 bytes `disk_name`, as
-// stored on the disk) into the slot at entry_pos; closes the source.
-void store_new_file(ImportMode mode, const AppleName& disk_name);
+// list, the VTOC and the entry (of type `type_code`, named by the 30 bytes
+// `disk_name` as stored on the disk) into the slot at entry_pos; closes
+// the source.
+void store_new_file(ImportMode mode, std::uint8_t type_code,
+                    const AppleName& disk_name);
 
 }  // namespace dfy

@@ -59,9 +59,13 @@ void open_destination(const char* mode) {
 }
 
 void close_output() {
-  const char* name =
-      run_context.output == stdout ? "stdout" : run_context.host_name;
-  refuse_failed_output(!close_stream(run_context.output), name);
+  // Standard output stays open: the front end checks it after the command.
+  if (run_context.output == stdout) {
+    run_context.output = nullptr;
+    return;
+  }
+  refuse_failed_output(!close_stream(run_context.output),
+                       run_context.host_name);
 }
 
 void refuse_failed_output(bool failed, const char* name) {

@@ -12,9 +12,9 @@ namespace dfy {
 // with status 9 after the platform's report when it cannot be opened.
 void open_destination(const char* mode);
 
-// Closes the run's output (a host file or standard output); a write or
-// close that failed ends the run with status 28 and the report for the
-// file, or for "stdout".
+// Closes the run's output, a host file; a write or close that failed ends
+// the run with status 28 and the report for the file. Standard output is
+// left open for the front end's check after the command.
 void close_output();
 
 // Ends the run with status 28 and the report for the named output when one

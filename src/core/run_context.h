@@ -7,8 +7,11 @@
 
 #include "core/converter_state.h"
 #include "core/disk_records.h"
+#include "core/fatal.h"
 
 namespace dfy {
+
+struct FileTypeRow;  // types/file_types.h
 
 // Undoes what a failing run made and must not leave behind (a half-built
 // image, a half-written folder); fatal_exit calls it once the streams are
@@ -48,10 +51,21 @@ struct RunContext {
   std::uint16_t raw;
   // 1 when "-f" was given to in: a live file of the name is replaced.
   std::uint16_t replace;
+  // 1 when "-p" was given to out: the file is written as a PNG picture.
+  std::uint16_t picture;
+  // 1 when "-x" was given to out: the file's data as a hex dump.
+  std::uint16_t hex_dump;
+  // 1 when "-d" was given to out: the file's data as 6502 code; cmos is 1
+  // with "--65c02" beside it.
+  std::uint16_t disassembly;
+  std::uint16_t cmos;
   // vol: the volume number to write, 1 to 254; 0 when it is only shown.
   std::uint16_t new_volume;
-  // FileType code: the type letter of `in`, the found entry's type in `out`.
+  // FileType code of the entry `out` found.
   std::uint16_t file_type;
+  // The row of the type argument of `in` (or of a file pack stores; null
+  // for a type code that has none).
+  const FileTypeRow* import_type;
   // Sectors claimed by allocate_sector in this run.
   std::uint16_t sectors_allocated;
   // Image offset of the entry where the last catalog walk stopped.
@@ -62,8 +76,11 @@ struct RunContext {
   const char* format_word;
   // Set while a run holds something that a failure must remove.
   FailureCleanup cleanup;
-  // The record length of `out -l`, 1 to 32767.
+  // The record length of `out -l`, 1 to 32767; 0 without -l.
   std::uint16_t record_length;
+  // What a command that succeeded found, for the run's status once its
+  // output is checked: check's status 37, or success.
+  ExitStatus verdict;
 
   // Per-file converter state.
   FillState fill_state;

@@ -31,8 +31,12 @@
 #include "image/format_names.h"
 #include "image/image_writer.h"
 #include "tokenise/listing.h"
+#include "types/file_types.h"
 
 namespace dfy {
+
+const char pack_usage[] =
+    "usage: dfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n";
 namespace {
 
 constexpr std::size_t boot_size =
@@ -168,7 +172,7 @@ void add_tail(std::size_t index, const ManifestFile& file) {
 void store_file(std::size_t index, const ManifestFile& file) {
   run_context.first_call = 0;
   run_context.sectors_allocated = 0;
-  run_context.file_type = file.type_code;
+  run_context.import_type = file_type_row(file.type_code);
   run_context.raw = file.form == FileForm::raw ? 1 : 0;
   run_context.base_address = file.address;
   run_context.target_name = file.name;
@@ -181,7 +185,7 @@ void store_file(std::size_t index, const ManifestFile& file) {
     add_tail(index, file);
   }
   if (mode == ImportMode::text) take_text_source();
-  store_new_file(mode, file.disk_name);
+  store_new_file(mode, file.type_code, file.disk_name);
 }
 
 // ---- The image.

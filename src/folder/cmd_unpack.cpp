@@ -36,6 +36,8 @@
 #include "types/file_types.h"
 
 namespace dfy {
+
+const char unpack_usage[] = "usage: dfy unpack <dsk_image> <folder>\n";
 namespace {
 
 // The live entries, copied before anything is written: the longest walk
