@@ -76,6 +76,8 @@ class CollectionTest : public DfyTest {
     damage_sector(badvtoc, ImageFormat::woz2, 17, 0);
     put("badvtoc.woz", badvtoc);
     mkdir(path("folder.dsk").c_str(), 0755);
+    // A device reads as nothing, or without end: it holds no disk.
+    std::filesystem::create_symlink("/dev/null", path("null.dsk"));
   }
 
   // The failures every command meets when it opens the image or reads the
@@ -91,6 +93,8 @@ class CollectionTest : public DfyTest {
         {"short.2mg", 39, short_2mg + "\n", short_2mg},
         {"folder.dsk", 26, "folder.dsk: Is a directory.\n",
          "folder.dsk: Is a directory."},
+        {"null.dsk", 26, "null.dsk: not a regular file.\n",
+         "null.dsk: not a regular file."},
         {"badvtoc.woz", 38, "Unreadable sector: track 17, sector 0.\n",
          "Unreadable sector: track 17, sector 0."},
     };

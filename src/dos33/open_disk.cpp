@@ -2,10 +2,9 @@
 // disk starts.
 #include "dos33/open_disk.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <array>
-#include <climits>
 #include <cstdio>
 
 #include "container/container.h"
@@ -14,27 +13,17 @@
 #include "dos33/sector_io.h"
 #include "dos33/sector_order.h"
 #include "dos33/vtoc.h"
+#include "host/regular_file.h"
 
 namespace dfy {
 
-namespace {
-
-// A folder opens read-only on this system and reads as nothing, which
-// would pass for a file that holds no disk: it is named for what it is,
-// before anything else is tried.
-void refuse_folder(const char* name) {
-  struct stat file {};
-  if (stat(name, &file) != 0 || !S_ISDIR(file.st_mode)) return;
-  static std::array<char, PATH_MAX + 32> message;
-  std::snprintf(message.data(), message.size(), "%s: Is a directory.\n", name);
-  fatal_exit(ExitStatus::image_open_failed, message.data());
-}
-
-}  // namespace
-
 void open_image(const char* name, bool for_update) {
-  refuse_folder(name);
-  run_context.image = std::fopen(name, for_update ? "rb+" : "rb");
+  // A named pipe would hold the run in open(), and a folder reads as
+  // nothing, which would pass for a file that holds no disk: only a
+  // regular file or a drive is taken, before anything else is tried.
+  const int fd = open_regular_file(name, for_update ? O_RDWR : O_RDONLY, true);
+  run_context.image = fd >= 0 ? fdopen(fd, for_update ? "rb+" : "rb") : nullptr;
+  if (fd >= 0 && run_context.image == nullptr) close(fd);
   if (run_context.image == nullptr ||
       std::fseek(run_context.image, 0, SEEK_SET) != 0) {
     report_file_error(name);

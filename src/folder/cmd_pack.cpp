@@ -28,6 +28,7 @@
 #include "folder/folder_commands.h"
 #include "folder/host_names.h"
 #include "folder/manifest.h"
+#include "host/regular_file.h"
 #include "image/format_names.h"
 #include "image/image_writer.h"
 #include "tokenise/listing.h"
@@ -118,7 +119,8 @@ void check_folder_file(const char* name, bool boot, std::size_t index) {
 // Opens a file of the folder as the run's input, never through a link.
 void open_folder_file(const char* name, const char* mode) {
   run_context.host_name = path_in_folder(name);
-  const int fd = open(run_context.host_name, O_RDONLY | O_NOFOLLOW);
+  const int fd =
+      open_regular_file(run_context.host_name, O_RDONLY | O_NOFOLLOW, false);
   if (fd >= 0) run_context.input = fdopen(fd, mode);
   if (fd < 0 || run_context.input == nullptr) {
     if (fd >= 0) close(fd);

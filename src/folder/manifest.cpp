@@ -19,6 +19,7 @@
 #include "commands/json_text.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "host/regular_file.h"
 #include "types/file_types.h"
 
 // The pool and the reader are always handed their allocators, so RapidJSON
@@ -594,7 +595,8 @@ void read_whole_file(const char* folder) {
     fatal_exit(ExitStatus::in_read_failed, "");
   }
   // A link could make the manifest a file from outside the folder.
-  const int fd = open(manifest_path.data(), O_RDONLY | O_NOFOLLOW);
+  const int fd =
+      open_regular_file(manifest_path.data(), O_RDONLY | O_NOFOLLOW, false);
   if (fd >= 0) run_context.input = fdopen(fd, "rb");
   if (fd < 0 || run_context.input == nullptr) {
     if (fd >= 0) close(fd);
