@@ -115,6 +115,8 @@ TEST_F(FifoTest, APipeAsImageIsRefusedByEveryCommand) {
       {"out", "-r", "p", "HELLO", "x.raw"},
       {"out", "-l", "10", "p", "HELLO"},
       {"out", "-p", "p", "HELLO", "x.png"},
+      {"out", "-x", "p", "HELLO"},
+      {"out", "-d", "p", "HELLO"},
       {"in", "t", "p", "NEW", "src.txt"},
       {"in", "-f", "t", "p", "NEW", "src.txt"},
       {"del", "p", "HELLO"},
