@@ -116,6 +116,8 @@ void prepare_pack_folder(const dfy::fuzz::Input& in) {
                              std::min<std::size_t>(in.image.size(), 12288)));
   boot.resize(12288, 0);
   write_file(folder + "/b", boot);
+  // An empty file, for the manifest's empty files.
+  write_file(folder + "/e", std::vector<std::uint8_t>{});
 }
 
 // What check prints, seen as it is written: its size, its newlines and

@@ -207,6 +207,13 @@ int main(int argc, char** argv) {
       {Op::pack, "", "w",
        dfy::test::bytes_of(R"({"files": [{"name": "X", "type": "A", )"
                            R"("file": "a", "tail": "0aff"}]})")},
+      // Empty files of both kinds and a damaged file's raw data.
+      {Op::pack, "", "d",
+       dfy::test::bytes_of(
+           R"({"files": [{"name": "E", "type": "T", "file": "e", )"
+           R"("empty": "list"}, {"name": "F", "type": "B", "form": "raw", )"
+           R"("file": "e", "empty": "no_list"}, {"name": "G", "type": "S", )"
+           R"("file": "a", "damaged": "track/sector lists do not end"}]})")},
       {Op::dir_long, "", "", {}},
       {Op::out_records, "RANDOM", "128", {}},
       {Op::out_records, "HELLO", "5", {}},

@@ -99,7 +99,7 @@ const std::string every_kind_manifest =
     "    {\"name\": \"LOWBIT\", \"type\": \"T\", \"locked\": false, "
     "\"form\": \"raw\", \"file\": \"LOWBIT.raw\"},\n"
     "    {\"name\": \"EMPTY\", \"type\": \"T\", \"locked\": false, "
-    "\"form\": \"text\", \"file\": \"EMPTY.txt\"}\n"
+    "\"form\": \"text\", \"file\": \"EMPTY.txt\", \"empty\": \"list\"}\n"
     "  ]\n"
     "}\n";
 
@@ -289,6 +289,61 @@ TEST_F(PackTest, PackingTwiceGivesTheSameBytes) {
   // --format names the format whatever the name says, anywhere.
   expect_run(run({"pack", "folder", "x.img", "--format", "woz"}), 0, "", "");
   EXPECT_EQ(file("x.img"), file("one.woz"));
+}
+
+// The two kinds of empty file, of several types, come back as they were:
+// one list naming no sector (1 sector), or no list at all (0 sectors).
+TEST_F(PackTest, EmptyFilesOfBothKindsRoundTrip) {
+  TestImage image;
+  for (const auto& [name, type] :
+       std::vector<std::pair<std::string, std::uint8_t>>{
+           {"T", 0x00}, {"B", 0x04}, {"A", 0x02}, {"S", 0x08}}) {
+    image.add_entry(name + " LIST", type, image.take_sector(), 1);
+    image.add_entry(name + " NONE", type, {0, 0}, 0);
+  }
+  image.add_file("AFTER", 0x00, dos_text("AFTER\n"));
+  save(image);
+  expect_run(run({"unpack", "disk.dsk", "first"}), 0, "", "");
+  const std::string manifest = text_of(file("first/disk.json"));
+  EXPECT_NE(manifest.find("{\"name\": \"T LIST\", \"type\": \"T\", "
+                          "\"locked\": false, \"form\": \"text\", \"file\": "
+                          "\"T_LIST.txt\", \"empty\": \"list\"}"),
+            std::string::npos)
+      << manifest;
+  EXPECT_NE(manifest.find("{\"name\": \"B NONE\", \"type\": \"B\", "
+                          "\"locked\": false, \"form\": \"raw\", \"file\": "
+                          "\"B_NONE.raw\", \"empty\": \"no_list\"}"),
+            std::string::npos)
+      << manifest;
+  expect_run(run({"pack", "first", "packed.dsk"}), 0, "", "");
+  expect_run(run({"unpack", "packed.dsk", "second"}), 0, "", "");
+  EXPECT_EQ(folder_of(path("first")), folder_of(path("second")));
+  expect_run(run({"check", "packed.dsk"}), 0, "No problems found.\n", "");
+  const RunResult listed = run({"dir", "packed.dsk"});
+  EXPECT_EQ(listed.out, "\nDisk Volume 254, Free Blocks: " +
+                            std::to_string(image.free_count()) +
+                            "\n\n"
+                            "  T 001 T LIST                        \n"
+                            "  T 000 T NONE                        \n"
+                            "  B 001 B LIST                        \n"
+                            "  B 000 B NONE                        \n"
+                            "  A 001 A LIST                        \n"
+                            "  A 000 A NONE                        \n"
+                            "  S 001 S LIST                        \n"
+                            "  S 000 S NONE                        \n"
+                            "  T 002 AFTER                         \n\n");
+
+  // A host file that is no longer empty is stored from its form, and
+  // "empty" must name one of the two kinds.
+  put("first/T_NONE.txt", bytes_of("NOW TEXT\n"));
+  expect_run(run({"pack", "first", "edited.dsk"}), 0, "", "");
+  expect_run(run({"out", "edited.dsk", "T NONE"}), 0, "NOW TEXT\n", "");
+  put("first/disk.json",
+      bytes_of("{\"files\": [{\"name\": \"E\", \"type\": \"T\", \"file\": "
+               "\"T_LIST.txt\", \"empty\": \"none\"}]}"));
+  expect_run(run({"pack", "first", "bad.dsk"}), 41, "",
+             "first/disk.json: file 1 (\"E\"): \"empty\" must be \"list\" or "
+             "\"no_list\"\n");
 }
 
 // A person edits the folder: reorders, removes, adds with defaults.

@@ -337,6 +337,27 @@ void store_new_file(ImportMode mode, std::uint8_t type_code,
   store_file(mode, type_code, disk_name);
 }
 
+void store_empty_file(bool one_list, std::uint8_t type_code,
+                      const AppleName& disk_name) {
+  replacing = false;
+  claimed_count = 0;
+  CatalogEntry& entry = run_context.entry;
+  entry.name = disk_name;
+  entry.type = type_code;
+  entry.list_track = 0;
+  entry.list_sector = 0;
+  if (one_list) {
+    const TrackSector list_location = claim_sector();
+    entry.list_track = list_location.track;
+    entry.list_sector = list_location.sector;
+    TrackSectorList list{};
+    write_sector(list_location.track, list_location.sector, sector_bytes(list));
+    write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
+  }
+  put_u16le(entry.length, run_context.sectors_allocated);
+  write_entry();
+}
+
 void cmd_in() {
   run_context.sectors_allocated = 0;
   replacing = false;

@@ -41,4 +41,12 @@ void take_text_source();
 void store_new_file(ImportMode mode, std::uint8_t type_code,
                     const AppleName& disk_name);
 
+// Writes an empty file of type `type_code` into the slot at entry_pos, with
+// no source: with `one_list`, one newly claimed track/sector list that
+// names no sector (a length of 1), then the VTOC; otherwise no list at all
+// (list location 0/0, a length of 0). Then the entry, as store_new_file
+// writes it.
+void store_empty_file(bool one_list, std::uint8_t type_code,
+                      const AppleName& disk_name);
+
 }  // namespace dfy

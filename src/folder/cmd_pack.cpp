@@ -171,6 +171,18 @@ void add_tail(std::size_t index, const ManifestFile& file) {
       std::span<const std::uint8_t>(program_body.data(), size);
 }
 
+// Whether a file of the folder holds no byte.
+bool folder_file_is_empty(const char* name) {
+  open_folder_file(name, "rb");
+  const bool empty = std::fgetc(run_context.input) == EOF;
+  if (std::ferror(run_context.input) != 0) {
+    report_file_error(run_context.host_name);
+    fatal_exit(ExitStatus::in_read_failed, "");
+  }
+  close_stream(run_context.input);
+  return empty;
+}
+
 void store_file(std::size_t index, const ManifestFile& file) {
   run_context.first_call = 0;
   run_context.sectors_allocated = 0;
@@ -179,6 +191,14 @@ void store_file(std::size_t index, const ManifestFile& file) {
   run_context.base_address = file.address;
   run_context.target_name = file.name;
   const ImportMode mode = choose_import_mode();
+  // An empty file the manifest says how to keep gets no data sector; once
+  // its host file holds something, it is stored from its form.
+  if (file.empty != EmptyFile::not_empty && folder_file_is_empty(file.file)) {
+    claim_catalog_slot();
+    store_empty_file(file.empty == EmptyFile::one_list, file.type_code,
+                     file.disk_name);
+    return;
+  }
   open_folder_file(file.file, mode == ImportMode::text ? "r" : "rb");
   claim_catalog_slot();
   check_known_length(mode);

@@ -28,6 +28,7 @@
 #include "dos33/boot_tracks.h"
 #include "dos33/catalog.h"
 #include "dos33/sector_io.h"
+#include "dos33/ts_list.h"
 #include "dos33/whole_disk.h"
 #include "folder/file_damage.h"
 #include "folder/file_forms.h"
@@ -157,9 +158,23 @@ void open_manifest(std::uint8_t volume, bool boot) {
   put_text(out, ",\n  \"files\": [");
 }
 
+// Whether the file is empty in one of the two ways a catalog holds an
+// empty file: no list at all, or one list (the last) that names no sector.
+EmptyFile empty_kind(const CatalogEntry& entry) {
+  const TrackSector first{entry.list_track, entry.list_sector};
+  if (is_none(first)) return EmptyFile::no_list;
+  TrackSectorList list{};
+  read_sector(first.track, first.sector, sector_bytes(list));
+  if (!is_none(list.next)) return EmptyFile::not_empty;
+  for (const TrackSector pair : list.pairs) {
+    if (!is_none(pair)) return EmptyFile::not_empty;
+  }
+  return EmptyFile::one_list;
+}
+
 void put_manifest_line(std::size_t index, const CatalogEntry& entry,
                        const ChosenForm& chosen, const char* host_name,
-                       const char* damage) {
+                       EmptyFile empty, const char* damage) {
   StreamSink out{manifest};
   put_text(out, index == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ");
   AppleName shown{};
@@ -203,6 +218,12 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
     put_text(out, ", \"tail\": \"");
     for (const std::uint8_t b : chosen.tail)
       put_hex_byte(out, b);
+    out.put('"');
+  }
+  if (empty != EmptyFile::not_empty) {
+    put_text(out, ", \"empty\": \"");
+    put_text(out, empty == EmptyFile::one_list ? empty_one_list_word
+                                               : empty_no_list_word);
     out.put('"');
   }
   if (damage != nullptr) {
@@ -309,7 +330,11 @@ void cmd_unpack() {
       report_damage(shown_bytes, damage.finding);
       any_damaged = true;
     }
-    put_manifest_line(i, entry, chosen, name, damage.finding);
+    // A file that reads whole is empty when its host file is, and then
+    // says which kind of empty file it is.
+    const EmptyFile empty =
+        damage.finding == nullptr ? empty_kind(entry) : EmptyFile::not_empty;
+    put_manifest_line(i, entry, chosen, name, empty, damage.finding);
   }
   close_manifest(entry_count);
   run_context.cleanup = nullptr;

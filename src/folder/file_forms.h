@@ -42,6 +42,17 @@ constexpr std::string_view form_word(FileForm form) {
   return form_rows[static_cast<std::size_t>(form)].word;
 }
 
+// An empty file, which no form stores: the manifest's "empty" says which
+// of the two kinds a catalog holds it is, and pack stores it so when its
+// host file is empty.
+enum class EmptyFile : std::uint8_t {
+  not_empty,
+  one_list,  // "list": one track/sector list that names no sector
+  no_list,   // "no_list": the entry names no list (0/0)
+};
+inline constexpr std::string_view empty_one_list_word = "list";
+inline constexpr std::string_view empty_no_list_word = "no_list";
+
 // The form a type gets when the manifest names none: text for T, listing
 // for A and I, binary for B, raw for every other code.
 FileForm default_form(std::uint8_t type_code);

@@ -114,12 +114,13 @@ enum class FileKey : std::uint8_t {
   file,
   address,
   tail,
+  empty,
   damaged,
   unknown,
 };
-constexpr std::array<std::string_view, 10> file_keys{
-    "name", "name_hex", "type",    "type_code", "locked",
-    "form", "file",     "address", "tail",      "damaged"};
+constexpr std::array<std::string_view, 11> file_keys{
+    "name", "name_hex", "type", "type_code", "locked", "form",
+    "file", "address",  "tail", "empty",     "damaged"};
 
 template <typename Key, std::size_t N>
 Key key_of(const std::array<std::string_view, N>& keys, std::string_view text) {
@@ -518,6 +519,19 @@ class ManifestHandler {
         return refuse_file("\"tail\" must be hex digits, two per byte");
       }
       out.tail_hex = tail->text;
+    }
+    const JsonValue* empty = field(FileKey::empty);
+    out.empty = EmptyFile::not_empty;
+    if (empty != nullptr) {
+      if (empty->kind == ValueKind::string &&
+          empty->text == empty_one_list_word) {
+        out.empty = EmptyFile::one_list;
+      } else if (empty->kind == ValueKind::string &&
+                 empty->text == empty_no_list_word) {
+        out.empty = EmptyFile::no_list;
+      } else {
+        return refuse_file("\"empty\" must be \"list\" or \"no_list\"");
+      }
     }
     // What unpack found wrong with the file: its raw data is stored as
     // it is, and the finding is only for the reader.

@@ -34,6 +34,7 @@ struct ManifestFile {
   const char* file;  // a plain name in the folder
   std::uint16_t address;
   std::string_view tail_hex;  // hex digits, two per byte; may be empty
+  EmptyFile empty;            // how to store an empty host file
 };
 
 struct Manifest {
