@@ -14,6 +14,7 @@
 #include "cli/usage.h"
 #include "cli/volume_number.h"
 #include "commands/commands.h"
+#include "commands/file_system.h"
 #include "commands/out_file.h"
 #include "commands/output.h"
 #include "container/container.h"
@@ -326,8 +327,9 @@ void run_on_image(const CommandRow& row, const char* image_name,
   run_context.image_name = image_name;
   open_image(image_name, for_update);
   prepare_target_name(apple_name);
-  validate_vtoc();
-  row.routine();
+  run_context.path_argument = apple_name;
+  recognise_file_system();
+  routine_on_file_system(row.routine)();
   check_standard_output();
 
   // A write to the image that never reached it must not pass for success;

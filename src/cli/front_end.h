@@ -25,8 +25,10 @@ void apply_options(OptionSet given);
 void check_standard_output();
 
 // Opens the image (for update when the row writes it) as `image_name`,
-// builds the target name from `apple_name`, checks the VTOC, runs the
-// row's routine, checks standard output and closes the image; a failed
+// builds the target name from `apple_name`, finds the disk's file system
+// (a valid VTOC, else a ProDOS volume; status 27 for neither), runs the
+// row's routine on that file system (status 50 for a change a ProDOS
+// volume refuses), checks standard output and closes the image; a failed
 // close of an image opened for update ends the run with status 30. A
 // verdict the routine left (check's findings) then ends the run with its
 // status.

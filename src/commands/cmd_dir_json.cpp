@@ -25,6 +25,7 @@
 
 #include "commands/commands.h"
 #include "commands/file_facts.h"
+#include "commands/file_system.h"
 #include "commands/json_text.h"
 #include "container/container.h"
 #include "core/run_context.h"
@@ -111,10 +112,12 @@ constexpr void put_volume(Sink& out, unsigned volume, unsigned dos_release,
   put_text(out, ",\"files\":[");
 }
 
-// After the files, the image's format as read ("dsk" for a DOS-order
-// image, whatever its name), the document's last key.
-constexpr std::string_view format_key = "],\"format\":\"";
-// Then how the image's file is compressed ("gzip" or "none").
+// After the files, the file system ("dos3.3"), the image's format as read
+// ("dsk" for a DOS-order image, whatever its name), then how the image's
+// file is compressed ("gzip" or "none"), the document's last key.
+constexpr std::string_view os_key = "],\"os\":\"";
+constexpr std::size_t longest_os_name = 8;
+constexpr std::string_view format_key = "\",\"format\":\"";
 constexpr std::string_view compression_key = "\",\"compression\":\"";
 constexpr std::string_view longest_compression = "gzip";
 constexpr std::string_view document_end = "\"}\n";
@@ -159,7 +162,8 @@ constexpr std::size_t most_files =
     std::size_t{walk_limit - 1} * entries_per_catalog_sector;
 constexpr std::size_t document_capacity =
     widest_volume_size() + most_files * (widest_file_size() + 1) +
-    format_key.size() + longest_format_name() + compression_key.size() +
+    os_key.size() + longest_os_name + format_key.size() +
+    longest_format_name() + compression_key.size() +
     longest_compression.size() + document_end.size();
 static_assert(widest_file_size() == 305);
 
@@ -208,6 +212,8 @@ void cmd_dir_json() {
   put_volume(document, run_context.vtoc.volume, run_context.vtoc.dos_release,
              count_free_sectors());
   walk_catalog(add_file);
+  put_text(document, os_key);
+  put_text(document, file_system().os_name.substr(0, longest_os_name));
   put_text(document, format_key);
   put_text(document, format_row(image_format()).name);
   put_text(document, compression_key);

@@ -20,7 +20,7 @@ constexpr void put_text(Sink& out, std::string_view text) {
 
 template <typename Sink>
 constexpr void put_number(Sink& out, unsigned value) {
-  std::array<char, 5> digits{};  // 65535 at most
+  std::array<char, 10> digits{};  // 4294967295 at most
   std::size_t n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);

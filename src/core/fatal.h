@@ -15,7 +15,8 @@ enum class ExitStatus : int {
   success = 0,
   // a sector outside tracks 0-34, sectors 0-15 [dos33/sector_io]
   seek_out_of_range = 1,
-  // catalog chain loops or is too long [dos33/catalog]
+  // catalog chain loops or is too long [dos33/catalog]; a ProDOS
+  // directory that loops or leaves the volume [prodos/directory_walk]
   corrupted_directory = 2,
   // in: no free sector anywhere on the disk; in -f: no room for the new
   // file beside the one it replaces [dos33/vtoc]
@@ -34,7 +35,9 @@ enum class ExitStatus : int {
   // out and its options: destination cannot be opened [commands/output]
   out_open_failed = 9,
   // out, out -l, out -p: list chain loops or is too long
-  // [commands/cmd_out]
+  // [commands/cmd_out]; a ProDOS file's index names a block outside the
+  // volume or one it already has [prodos/fork_walk], or the path names a
+  // Pascal area or a damaged directory [commands/prodos_out]
   out_corrupted_list = 10,
   // in: type other than t or b without -r [commands/cmd_in]
   in_raw_only_type = 11,
@@ -71,8 +74,9 @@ enum class ExitStatus : int {
   // --boot or the source of --from cannot be [cli/front_end;
   // dos33/sector_io when it is read]
   image_open_failed = 26,
-  // VTOC signature bytes differ; also for dfy-mkdisk's master or source
-  // [cli/front_end]
+  // VTOC signature bytes differ and the image holds no ProDOS volume
+  // either [commands/file_system]; also for dfy-mkdisk's master or source
+  // [dos33/open_disk]
   not_dos33_image = 27,
   // out, dir, dir -j, dir -l, check: output write or close failed; over
   // several images it ends the run at once [commands/output;
@@ -107,7 +111,8 @@ enum class ExitStatus : int {
   // [folder/cmd_unpack]
   check_found_problems = 37,
   // nibble image: a sector cannot be read; dfy-mkdisk --boot, --from: a
-  // sector of the master or source cannot be read [dos33/sector_io]
+  // sector of the master or source cannot be read [dos33/sector_io]; a
+  // ProDOS block a command needs [prodos/volume]
   unreadable_sector = 38,
   // a 13-sector disk, or a 2IMG, WOZ or NIB file that is damaged, cut
   // short or holds another kind of disk; nothing is written
@@ -133,6 +138,10 @@ enum class ExitStatus : int {
   // a command that writes the image: a gzip image with other hard links
   // [container/container]
   image_not_replaceable = 47,
+  // a command that changes the disk (in, del, lock, unlock, ren, vol,
+  // in -f, unpack, pack, undel) on a ProDOS volume, which dfy only reads
+  // [commands/file_system]
+  prodos_read_only = 50,
 
   // dfy-mkdisk's own statuses; its runs end with no dfy status but those
   // its master or source images raise (26, 27, 38, 39).

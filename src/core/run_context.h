@@ -81,6 +81,9 @@ struct RunContext {
   // What a command that succeeded found, for the run's status once its
   // output is checked: check's status 37, or success.
   ExitStatus verdict;
+  // The Apple file name argument as given (a ProDOS path may be longer
+  // than target_name holds); empty text when absent.
+  const char* path_argument;
 
   // Per-file converter state.
   FillState fill_state;

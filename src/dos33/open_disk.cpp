@@ -45,17 +45,23 @@ void open_image(const char* name, bool for_update) {
   choose_sector_order();
 }
 
-void validate_vtoc() {
+bool read_valid_vtoc() {
+  if (!image_holds_sectors()) return false;
   const SectorSpan bytes = sector_bytes(run_context.vtoc);
   read_sector(vtoc_track, vtoc_sector, bytes);
   bool valid = true;
   for (const SignatureByte& sig : vtoc_signature) {
     if (bytes[sig.offset] != sig.value) valid = false;
   }
-  if (!valid) {
-    fatal_exit(ExitStatus::not_dos33_image,
-               "Not an Apple DOS 3.3 .dsk image.\n");
-  }
+  return valid;
+}
+
+void validate_vtoc() {
+  if (!read_valid_vtoc()) refuse_not_dos_disk();
+}
+
+void refuse_not_dos_disk() {
+  fatal_exit(ExitStatus::not_dos33_image, "Not an Apple DOS 3.3 .dsk image.\n");
 }
 
 }  // namespace dfy

@@ -4,6 +4,7 @@
 // image, so fatal_exit's close of the image stream leaves nothing behind.
 #include "image/disk_image.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "image/image_state.h"
 #include "image/nibble_disk.h"
+#include "image/sector_image.h"
 
 namespace dfy {
 
@@ -40,7 +42,39 @@ constexpr std::uint32_t no_dirty = 0;
 
 void forget_image() {
   close_nibble_disk();
+  if (opened.mapping != nullptr) munmap(opened.mapping, opened.mapping_length);
   opened = OpenImage{};
+}
+
+// Detection sees at least this much of the file's start; a file the row
+// of which maps it is read no further.
+constexpr std::size_t head_size = 8192;
+// What read_image_file would read of the file in all.
+constinit std::size_t file_wanted = 0;
+
+// The block of a 16-sector disk is two of its DOS logical sectors: those
+// that ProDOS order places at 2(n mod 8) and 2(n mod 8) + 1 of the track.
+constexpr std::array<std::uint8_t, sectors_per_track> sector_at_place() {
+  std::array<std::uint8_t, sectors_per_track> sector{};
+  for (std::uint8_t s = 0; s < sectors_per_track; ++s)
+    sector[prodos_order_skew_values[s]] = s;
+  return sector;
+}
+constexpr std::array<std::uint8_t, sectors_per_track> logical_sector_at =
+    sector_at_place();
+static_assert(logical_sector_at[1] == 14 && logical_sector_at[15] == 15);
+
+bool read_disk_block(const FormatRow& row, std::uint32_t block, BlockSpan out) {
+  constexpr std::uint32_t blocks_per_track = sectors_per_track / 2;
+  const auto track = static_cast<std::uint16_t>(block / blocks_per_track);
+  const std::uint32_t place = 2 * (block % blocks_per_track);
+  for (std::uint32_t half = 0; half < 2; ++half) {
+    const std::uint8_t* bytes =
+        row.sector(track, logical_sector_at[place + half]);
+    if (bytes == nullptr) return false;
+    std::memcpy(out.data() + half * sector_size, bytes, sector_size);
+  }
+  return true;
 }
 
 // Reads up to `length` bytes from the start of the file; a read error
@@ -140,7 +174,11 @@ void read_image_file() {
       regular ? static_cast<std::size_t>(
                     std::min<std::uint64_t>(length, max_file_size))
               : max_file_size;
-  opened.held = static_cast<std::uint32_t>(read_whole_file(want));
+  // A regular file is read as far as detection needs first; the rest only
+  // when its row does not map it.
+  file_wanted = want;
+  const std::size_t first = regular ? std::min(want, head_size) : want;
+  opened.held = static_cast<std::uint32_t>(read_whole_file(first));
   opened.in_memory = opened.held;
   opened.size = regular ? length : opened.held;
 }
@@ -154,6 +192,12 @@ ImageOpening open_format(std::FILE*& image, const char* name, bool for_update) {
     return ImageOpening::refused;
   }
   detect_format(name);
+  opened.named_row = opened.row;
+  if (!opened.row->blocks_only && opened.held < file_wanted) {
+    opened.held = opened.in_memory =
+        static_cast<std::uint32_t>(read_whole_file(file_wanted));
+  }
+  file_wanted = 0;
   if (const char* fault = opened.row->open()) {
     refusal = fault;
     forget_image();
@@ -174,6 +218,29 @@ ImageOpening open_format(std::FILE*& image, const char* name, bool for_update) {
 
 std::span<std::uint8_t> file_bytes() {
   return std::span<std::uint8_t>(file_data.data(), opened.in_memory);
+}
+
+const char* serve_file_blocks(std::uint64_t offset, std::uint32_t count) {
+  const std::uint64_t end = offset + std::uint64_t{count} * block_size;
+  if (end > opened.size) {
+    return "Damaged ProDOS volume: its blocks run past the end of the "
+           "file.\n";
+  }
+  opened.block_count = count;
+  if (end <= opened.held) {
+    opened.blocks = file_data.data() + offset;
+    return nullptr;
+  }
+  const auto length = static_cast<std::size_t>(end);
+  void* mapping =
+      mmap(nullptr, length, PROT_READ, MAP_PRIVATE, opened.descriptor, 0);
+  if (mapping == MAP_FAILED) {
+    return "ProDOS volume that cannot be mapped into memory.\n";
+  }
+  opened.mapping = mapping;
+  opened.mapping_length = length;
+  opened.blocks = static_cast<const std::uint8_t*>(mapping) + offset;
+  return nullptr;
 }
 
 std::span<std::uint8_t, image_size> decoded_disk() {
@@ -377,6 +444,37 @@ bool image_store() {
     }
   }
   return true;
+}
+
+std::uint32_t image_block_count() {
+  if (opened.row == nullptr) return 0;
+  if (opened.row->blocks_only) return opened.block_count;
+  return image_size / block_size;
+}
+
+bool read_image_block(std::uint32_t block, BlockSpan out) {
+  if (block >= image_block_count()) return false;
+  if (opened.row->blocks_only) {
+    std::memcpy(out.data(), opened.blocks + std::size_t{block} * block_size,
+                block_size);
+    return true;
+  }
+  return read_disk_block(*opened.row, block, out);
+}
+
+bool read_image_block_in_order(ImageFormat order, std::uint32_t block,
+                               BlockSpan out) {
+  if (block >= image_size / block_size) return false;
+  return read_disk_block(format_row(order), block, out);
+}
+
+bool image_holds_sectors() {
+  return opened.row == nullptr || !opened.row->blocks_only;
+}
+
+ImageFormat image_named_format() {
+  return opened.named_row != nullptr ? opened.named_row->format
+                                     : ImageFormat::dos_order;
 }
 
 bool sector_order_open_to_choice() {

@@ -99,6 +99,32 @@ void begin_image_staging();
 void end_image_staging();
 ConstSectorSpan staged_sector(std::uint16_t track, std::uint16_t sector);
 
+// Blocks: a ProDOS volume's 512-byte units. A 16-sector disk has 280:
+// block n is track n / 8, its two halves the sectors that ProDOS order
+// keeps at places 2(n mod 8) and 2(n mod 8) + 1 of the track, in whatever
+// format the disk is held. A block volume has the file's own count.
+inline constexpr std::uint16_t block_size = 512;
+using BlockSpan = std::span<std::uint8_t, block_size>;
+
+std::uint32_t image_block_count();
+
+// Copies block `block` (below image_block_count()) into `out`; false when
+// a half of it cannot be read (a nibble image).
+bool read_image_block(std::uint32_t block, BlockSpan out);
+
+// The same for a 143,360-byte sector image open to a choice of order, as
+// the block reads in `order`.
+bool read_image_block_in_order(ImageFormat order, std::uint32_t block,
+                               BlockSpan out);
+
+// Whether the image holds DOS sectors: false for a block volume, which
+// holds none.
+bool image_holds_sectors();
+
+// The format the file's name and header gave, before the disk's structure
+// chose a sector order.
+ImageFormat image_named_format();
+
 // Sector order of a plain sector image: whether the open image is a
 // 143,360-byte DOS- or ProDOS-order file, whose order the disk's own
 // structure may decide; a sector as it reads in either of those two

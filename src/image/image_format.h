@@ -24,13 +24,18 @@ enum class ImageFormat : std::uint8_t {
   nib,             // .nib: 35 tracks of 6,656 disk nibbles
   woz1,            // .woz version 1: bit streams in 6,656-byte track blocks
   woz2,            // .woz version 2: bit streams in 512-byte blocks
+  // .po, .hdv: a ProDOS volume of 280 to 65,535 512-byte blocks other
+  // than one 143,360-byte disk, block n at offset 512n; blocks only
+  block_image,
+  // .2mg: a 2IMG header, then such a volume's blocks in ProDOS order
+  two_img_blocks,
 };
 
 // A whole disk, its 143,360 bytes in DOS logical order.
 using DiskData = std::span<const std::uint8_t, image_size>;
 
-// What detection looks at: the file's first bytes (as many as were read,
-// the whole file for a sector or nibble image), its size and its name.
+// What detection looks at: the file's first bytes (at least its first
+// 8 KiB, or the whole file when shorter), its size and its name.
 struct ImageHead {
   std::span<const std::uint8_t> bytes;
   std::uint64_t size;
@@ -67,6 +72,10 @@ struct FormatRow {
                 std::uint16_t count);
   std::span<const std::uint8_t> (*encode)(DiskData disk, std::uint8_t volume,
                                           std::span<std::uint8_t> out);
+  // The file holds 512-byte blocks and no DOS disk: it is not read into
+  // memory but mapped, its blocks served as they are asked for, and no
+  // sector of it can be read.
+  bool blocks_only = false;
 };
 
 // Each format's functions, defined in its own file and used only through
@@ -109,6 +118,14 @@ bool store_nib(std::uint16_t track, std::uint16_t sector, std::uint16_t first,
 std::span<const std::uint8_t> encode_nib(DiskData disk, std::uint8_t volume,
                                          std::span<std::uint8_t> out);
 
+bool detect_block_image(const ImageHead& head);
+bool detect_two_img_blocks(const ImageHead& head);
+const char* open_block_image();
+const char* open_two_img_blocks();
+std::uint8_t* no_sector(std::uint16_t track, std::uint16_t sector);
+bool store_no_sector(std::uint16_t track, std::uint16_t sector,
+                     std::uint16_t first, std::uint16_t count);
+
 bool detect_woz1(const ImageHead& head);
 bool detect_woz2(const ImageHead& head);
 const char* open_woz();
@@ -120,18 +137,25 @@ std::span<const std::uint8_t> encode_woz1(DiskData disk, std::uint8_t volume,
 std::span<const std::uint8_t> encode_woz2(DiskData disk, std::uint8_t volume,
                                           std::span<std::uint8_t> out);
 
-// The formats in the order detection tries them: the signatures first,
-// then NIB by its size, ProDOS order by a .po name, and DOS order, which
-// claims every file.
-inline constexpr std::array<FormatRow, 7> format_table{{
+// The formats in the order detection tries them: the signatures first
+// (a 2IMG of a volume larger than one disk before the others), a block
+// volume by a .po or .hdv name and a size of whole blocks other than one
+// disk's, then NIB by its size, ProDOS order by a .po or .hdv name, and
+// DOS order, which claims every file.
+inline constexpr std::array<FormatRow, 9> format_table{{
     {ImageFormat::woz1, "woz", ".woz", false, detect_woz1, open_woz, woz_sector,
      store_woz, encode_woz1},
     {ImageFormat::woz2, "woz", ".woz", true, detect_woz2, open_woz, woz_sector,
      store_woz, encode_woz2},
+    {ImageFormat::two_img_blocks, "2mg", ".2mg", false, detect_two_img_blocks,
+     open_two_img_blocks, no_sector, store_no_sector, encode_two_img_prodos,
+     true},
     {ImageFormat::two_img_prodos, "2mg", ".2mg", false, detect_two_img_prodos,
      open_two_img, two_img_sector, store_two_img, encode_two_img_prodos},
     {ImageFormat::two_img_dos, "2mg", ".2mg", true, detect_two_img_dos,
      open_two_img, two_img_sector, store_two_img, encode_two_img_dos},
+    {ImageFormat::block_image, "po", ".po", false, detect_block_image,
+     open_block_image, no_sector, store_no_sector, encode_prodos_order, true},
     {ImageFormat::nib, "nib", ".nib", true, detect_nib, open_nib, nib_sector,
      store_nib, encode_nib},
     {ImageFormat::prodos_order, "po", ".po", true, detect_prodos_order,

@@ -62,6 +62,16 @@ struct OpenImage {
   // length with them (a write past the end of a short file lengthens it).
   bool changed;
   std::uint32_t file_length;
+  // The row detection chose from the file's name and header, before the
+  // disk's structure chose a sector order.
+  const FormatRow* named_row;
+  // A block volume: its first block in memory (the file mapped, or its
+  // bytes read), and the number of blocks.
+  const std::uint8_t* blocks;
+  std::uint32_t block_count;
+  // The file's mapping, when it is mapped.
+  void* mapping;
+  std::size_t mapping_length;
 };
 extern constinit OpenImage opened;
 
@@ -71,6 +81,17 @@ std::span<std::uint8_t> file_bytes();
 
 // The disk of a nibble image in DOS logical order, as far as decoded.
 std::span<std::uint8_t, image_size> decoded_disk();
+
+// Serves the blocks of a block volume: `count` blocks of 512 bytes from
+// byte `offset` of the file, which must lie inside it. The file is mapped
+// into memory (its pages read as they are used), or, when it cannot be
+// mapped (a pipe), taken from the bytes read. Returns null, or the line
+// that refuses the file.
+const char* serve_file_blocks(std::uint64_t offset, std::uint32_t count);
+
+// Whether `length` bytes are a whole number of blocks, 280 to 65,535 of
+// them: the size of a block volume.
+bool holds_volume_blocks(std::uint64_t length);
 
 // Writes `bytes` at `offset` of the file with a seek and write(2) calls;
 // false, with errno set, when a call fails or writes nothing.

@@ -7,11 +7,12 @@
 
 namespace dfy {
 
-const SectorSkew prodos_order_skew{0, 14, 13, 12, 11, 10, 9, 8,
-                                   7, 6,  5,  4,  3,  2,  1, 15};
+const SectorSkew prodos_order_skew = prodos_order_skew_values;
 
+// A .hdv file of one disk's size is a ProDOS-order disk too.
 bool detect_prodos_order(const ImageHead& head) {
-  return name_has_extension(head.name, ".po");
+  return name_has_extension(head.name, ".po") ||
+         name_has_extension(head.name, ".hdv");
 }
 
 const char* open_prodos_order() {

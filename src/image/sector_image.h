@@ -16,6 +16,10 @@ namespace dfy {
 // The slot of a track that holds each DOS logical sector.
 using SectorSkew = std::array<std::uint8_t, sectors_per_track>;
 
+// ProDOS order: the slot of each logical sector, two slots to a block.
+inline constexpr SectorSkew prodos_order_skew_values{
+    0, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15};
+
 // Defined in dos_order.cpp and prodos_order.cpp.
 extern const SectorSkew dos_order_skew;
 extern const SectorSkew prodos_order_skew;

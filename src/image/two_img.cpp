@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "image/disk_image.h"
 #include "image/image_state.h"
 #include "image/sector_image.h"
 
@@ -69,7 +70,37 @@ std::span<const std::uint8_t> encode(DiskData disk, bool prodos,
   return file;
 }
 
+// The data length of the header, when the header is there.
+std::uint32_t data_length_of(const ImageHead& head) {
+  return head.bytes.size() >= data_length_field + 4
+             ? get_u32le(head.bytes, data_length_field)
+             : 0;
+}
+
 }  // namespace
+
+// A ProDOS-order 2IMG of a volume other than one 143,360-byte disk: its
+// data is blocks.
+bool detect_two_img_blocks(const ImageHead& head) {
+  return has_magic(head) && format_of(head) == prodos_order_data &&
+         data_length_of(head) != image_size &&
+         holds_volume_blocks(data_length_of(head));
+}
+
+const char* open_two_img_blocks() {
+  const std::span<const std::uint8_t> file = file_bytes();
+  const std::uint32_t offset = get_u32le(file, data_offset_field);
+  if (offset < header_size) {
+    return "Damaged 2IMG image: the disk data starts inside the header.\n";
+  }
+  const std::uint32_t length = get_u32le(file, data_length_field);
+  if (std::uint64_t{offset} + length > opened.size) {
+    return "Damaged 2IMG image: the disk data runs past the end of the "
+           "file.\n";
+  }
+  opened.data_offset = offset;
+  return serve_file_blocks(offset, length / block_size);
+}
 
 bool detect_two_img_prodos(const ImageHead& head) {
   return has_magic(head) && format_of(head) == prodos_order_data;

@@ -545,6 +545,10 @@ const char* format_name(ImageFormat format) {
       return "woz1";
     case ImageFormat::woz2:
       return "woz2";
+    case ImageFormat::block_image:
+      return "blocks";
+    case ImageFormat::two_img_blocks:
+      return "2mg-blocks";
   }
   return "?";
 }
@@ -554,9 +558,11 @@ const char* format_extension(ImageFormat format) {
     case ImageFormat::dos_order:
       return ".dsk";
     case ImageFormat::prodos_order:
+    case ImageFormat::block_image:
       return ".po";
     case ImageFormat::two_img_dos:
     case ImageFormat::two_img_prodos:
+    case ImageFormat::two_img_blocks:
       return ".2mg";
     case ImageFormat::nib:
       return ".nib";
@@ -607,6 +613,9 @@ Bytes decode_image(const Bytes& file, ImageFormat format) {
     case ImageFormat::woz1:
     case ImageFormat::woz2:
       return decode_nibbles(file, format);
+    case ImageFormat::block_image:
+    case ImageFormat::two_img_blocks:
+      throw std::runtime_error("a block volume holds no DOS disk");
   }
   throw std::runtime_error("unknown format");
 }

@@ -1,0 +1,184 @@
+// out, out -r, out -l and out -p of a ProDOS volume: the file named by its
+// path as dir shows it (letters compared without case), its data fork
+// gathered whole (holes as zeros), then converted by its type.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "commands/output.h"
+#include "commands/prodos_commands.h"
+#include "core/fatal.h"
+#include "core/run_context.h"
+#include "picture/png_file.h"
+#include "picture/screen_colours.h"
+#include "picture/screen_page.h"
+#include "prodos/directory_walk.h"
+#include "prodos/file_types.h"
+#include "prodos/fork_walk.h"
+#include "prodos/volume.h"
+
+namespace dfy {
+namespace {
+
+constexpr std::uint8_t dos_return = 0x0D;
+
+// The entry found and its path.
+constinit bool found = false;
+constinit ProdosEntry found_entry{};
+constinit std::array<char, (deepest_directory + 1) * (longest_name + 1)>
+    found_path{};
+constinit std::size_t found_path_length = 0;
+
+constexpr char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+bool same_path(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+void match_path(const WalkedEntry& walked) {
+  if (found || !same_path(walked.path, run_context.path_argument)) return;
+  found = true;
+  found_entry = walked.entry;
+  found_path_length = std::min(walked.path.size(), found_path.size());
+  std::memcpy(found_path.data(), walked.path.data(), found_path_length);
+}
+
+std::string_view path_found() {
+  return std::string_view(found_path.data(), found_path_length);
+}
+
+[[noreturn]] void refuse_entry(ExitStatus status, const char* what) {
+  static std::array<char, 1200> message;
+  std::snprintf(message.data(), message.size(), "%.*s: %s\n",
+                static_cast<int>(found_path_length), found_path.data(), what);
+  fatal_exit(status, message.data());
+}
+
+// Finds the file and gathers its data fork. A path that names nothing
+// ends the run with status 6, a directory with 6 and "<path>: is a
+// directory.", a Pascal area or an entry that is no file with 10.
+std::span<const std::uint8_t> find_and_gather() {
+  found = false;
+  walk_volume(DirectoryWalk{nullptr, match_path, nullptr, nullptr});
+  if (!found) fatal_exit(ExitStatus::out_not_found, "File not found.\n");
+  Fork fork{found_entry.storage, found_entry.key_block, found_entry.blocks_used,
+            found_entry.eof};
+  switch (found_entry.storage) {
+    case Storage::seedling:
+    case Storage::sapling:
+    case Storage::tree:
+      break;
+    case Storage::extended: {
+      if (!inside_volume(found_entry.key_block)) {
+        refuse_entry(ExitStatus::out_corrupted_list,
+                     "its key block is outside the volume.");
+      }
+      BlockBuffer key{};
+      read_needed_block(found_entry.key_block, key);
+      fork = read_extended_forks(key).data;
+      break;
+    }
+    case Storage::subdirectory:
+      refuse_entry(ExitStatus::out_not_found, "is a directory.");
+    case Storage::pascal_area:
+      refuse_entry(ExitStatus::out_corrupted_list, "is a Pascal area.");
+    default:
+      refuse_entry(ExitStatus::out_corrupted_list, "is no file.");
+  }
+  if (fork_capacity(fork.storage) == 0) {
+    refuse_entry(ExitStatus::out_corrupted_list, "is no file.");
+  }
+  return gather_fork(fork, path_found());
+}
+
+void write_text(std::span<const std::uint8_t> data) {
+  std::array<std::uint8_t, 4096> text;
+  std::size_t length = 0;
+  for (const std::uint8_t byte : data) {
+    if (byte == 0x00) break;
+    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+    text[length++] = low == dos_return ? std::uint8_t{'\n'} : low;
+    if (length == text.size()) {
+      fwrite_unlocked(text.data(), 1, length, run_context.output);
+      length = 0;
+    }
+  }
+  fwrite_unlocked(text.data(), 1, length, run_context.output);
+}
+
+// out -p: the data as a screen page.
+constinit std::array<std::uint8_t, hires_page_size> page{};
+
+void paint_hires(std::uint16_t y, PictureRow row) {
+  paint_hires_row(page, y, row);
+}
+
+void paint_lores(std::uint16_t y, PictureRow row) {
+  paint_lores_row(page, y, row);
+}
+
+}  // namespace
+
+void prodos_out() {
+  const std::span<const std::uint8_t> data = find_and_gather();
+  const std::uint8_t type = found_entry.file_type;
+  const bool as_text = run_context.raw == 0 && type == prodos_text_type;
+  if (run_context.raw == 0 &&
+      (type == prodos_applesoft_type || type == prodos_integer_type)) {
+    fatal_exit(ExitStatus::out_raw_only_type,
+               "File type supported in raw mode only.\n");
+  }
+  if (!as_text && run_context.output != nullptr) {
+    fatal_exit(ExitStatus::out_stdout_binary,
+               "stdout not allowed for binary output.\n");
+  }
+  open_destination(as_text ? "w" : "wb");
+  if (as_text) {
+    write_text(data);
+  } else {
+    fwrite_unlocked(data.data(), 1, data.size(), run_context.output);
+  }
+  close_output();
+}
+
+void prodos_out_records() {
+  fatal_exit(ExitStatus::out_raw_only_type,
+             "File type supported in raw mode only.\n");
+}
+
+void prodos_out_picture() {
+  const std::span<const std::uint8_t> data = find_and_gather();
+  const auto size = static_cast<std::uint32_t>(data.size());
+  const ScreenPage kind = screen_page_of_size(size);
+  if (kind == ScreenPage::none) {
+    static std::array<char, 64> refusal;
+    std::snprintf(refusal.data(), refusal.size(),
+                  "Not a screen picture: %lu bytes.\n",
+                  static_cast<unsigned long>(size));
+    fatal_exit(ExitStatus::not_a_picture, refusal.data());
+  }
+  page.fill(0);
+  std::copy(data.begin(), data.end(), page.begin());
+  open_destination("wb");
+  const char* failure = write_png(
+      run_context.output, kind == ScreenPage::hires ? paint_hires : paint_lores,
+      screen_colours);
+  if (failure != nullptr) {
+    const char* name =
+        run_context.output == stdout ? "stdout" : run_context.host_name;
+    std::fprintf(stderr, "%s: %s\n", name, failure);
+    fatal_exit(ExitStatus::out_write_failed, "");
+  }
+  close_output();
+}
+
+}  // namespace dfy

@@ -1,0 +1,116 @@
+// Finding a ProDOS volume and reading its blocks and bit map.
+#include "prodos/volume.h"
+
+#include <array>
+#include <bit>
+#include <cstdio>
+
+#include "core/fatal.h"
+#include "image/disk_image.h"
+
+namespace dfy {
+
+constinit ProdosVolume prodos_volume{};
+
+namespace {
+
+constexpr std::uint32_t bits_per_map_block = block_size * 8;
+
+// The bit map block last read, kept while bits of it are asked for.
+constinit BlockBuffer map_block{};
+constinit std::uint32_t map_block_number = 0;
+constinit bool map_block_held = false;
+constinit bool map_block_readable = false;
+
+bool key_block_in_order(ImageFormat order) {
+  BlockBuffer block{};
+  return read_image_block_in_order(order, volume_key_block, block) &&
+         is_volume_key_block(block);
+}
+
+}  // namespace
+
+bool find_prodos_volume() {
+  prodos_volume = ProdosVolume{};
+  map_block_held = false;
+  if (sector_order_open_to_choice()) {
+    const ImageFormat named = image_named_format();
+    const ImageFormat other = named == ImageFormat::dos_order
+                                  ? ImageFormat::prodos_order
+                                  : ImageFormat::dos_order;
+    if (key_block_in_order(named)) {
+      use_sector_order(named);
+    } else if (key_block_in_order(other)) {
+      use_sector_order(other);
+    } else {
+      return false;
+    }
+  }
+  BlockBuffer key{};
+  if (!read_image_block(volume_key_block, key) || !is_volume_key_block(key)) {
+    return false;
+  }
+  prodos_volume.header = decode_header(key);
+  prodos_volume.total_blocks = prodos_volume.header.total_blocks;
+  if (image_block_count() < prodos_volume.total_blocks) {
+    prodos_volume.total_blocks = image_block_count();
+  }
+  return true;
+}
+
+bool read_volume_block(std::uint32_t block, BlockSpan out) {
+  return inside_volume(block) && read_image_block(block, out);
+}
+
+void read_needed_block(std::uint32_t block, BlockSpan out) {
+  if (read_volume_block(block, out)) return;
+  static std::array<char, 64> message;
+  std::snprintf(message.data(), message.size(), "Unreadable block %lu.\n",
+                static_cast<unsigned long>(block));
+  fatal_exit(ExitStatus::unreadable_sector, message.data());
+}
+
+std::uint32_t bit_map_blocks() {
+  return (std::uint32_t{prodos_volume.header.total_blocks} +
+          bits_per_map_block - 1) /
+         bits_per_map_block;
+}
+
+bool block_marked_free(std::uint32_t block) {
+  const std::uint32_t index = block / bits_per_map_block;
+  if (index >= bit_map_blocks()) return false;
+  const std::uint32_t number = prodos_volume.header.bit_map_block + index;
+  if (!map_block_held || map_block_number != number) {
+    map_block_held = true;
+    map_block_number = number;
+    map_block_readable = read_volume_block(number, map_block);
+  }
+  if (!map_block_readable) return false;
+  const std::uint32_t bit = block % bits_per_map_block;
+  return (map_block[bit / 8] & (0x80u >> (bit % 8))) != 0;
+}
+
+std::uint32_t count_free_blocks() {
+  std::uint32_t count = 0;
+  const std::uint32_t total = prodos_volume.total_blocks;
+  for (std::uint32_t index = 0; index < bit_map_blocks(); ++index) {
+    BlockBuffer map{};
+    if (!read_volume_block(prodos_volume.header.bit_map_block + index, map)) {
+      continue;
+    }
+    const std::uint32_t first = index * bits_per_map_block;
+    for (std::uint32_t byte = 0; byte < block_size; ++byte) {
+      const std::uint32_t at = first + byte * 8;
+      if (at >= total) break;
+      std::uint8_t bits = map[byte];
+      // Bits of blocks past the volume's end are not counted.
+      if (total - at < 8) {
+        bits &= static_cast<std::uint8_t>(0xFF00u >> (total - at));
+      }
+      count += static_cast<std::uint32_t>(std::popcount(bits));
+    }
+  }
+  return count;
+}
+
+}  // namespace dfy
