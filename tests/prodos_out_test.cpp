@@ -1,0 +1,209 @@
+// out of ProDOS files: each storage kind gathered whole, holes as zeros,
+// converted by type; the paths that name no file.
+#include <string>
+#include <vector>
+
+#include "support/dfy_test.h"
+#include "support/prodos_volume.h"
+
+namespace dfy::test {
+namespace {
+
+using ProdosOutTest = DfyTest;
+
+Bytes pattern(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 13 + seed) & 0xFF);
+  return bytes;
+}
+
+std::string text_of(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+ProdosFile typed(std::uint8_t type, std::uint16_t aux = 0) {
+  ProdosFile options;
+  options.type = type;
+  options.aux_type = aux;
+  return options;
+}
+
+// Text and binary files of each storage kind, sparse ones among them.
+TEST_F(ProdosOutTest, EachStorageKindComesOutWhole) {
+  ProdosVolume volume("OUT", 1600);
+  const Bytes seedling = pattern(512, 1);
+  const Bytes sapling = pattern(128 * 1024, 2);
+  const Bytes tree = pattern(300000, 3);
+  Bytes sparse(200000, 0);
+  sparse[5] = 1;
+  sparse[150000] = 2;
+  sparse[199999] = 3;
+  volume.add_file(0, "SEEDLING", seedling, typed(0x06));
+  volume.add_file(0, "SAPLING", sapling, typed(0x06));
+  volume.add_file(0, "TREE", tree, typed(0x06));
+  ProdosFile holes = typed(0x06);
+  holes.sparse = true;
+  const PlacedProdosFile sparse_file =
+      volume.add_file(0, "SPARSE", sparse, holes);
+  // The EOF runs past the last data block: the rest reads as zeros.
+  ProdosFile tail = typed(0x2A);
+  tail.eof = 1500;
+  volume.add_file(0, "TAIL", pattern(100, 4), tail);
+  ProdosFile empty = typed(0x06);
+  volume.add_file(0, "EMPTY", {}, empty);
+  volume.save(path("v.po"), ImageFormat::block_image);
+  EXPECT_EQ(sparse_file.data_blocks.size(), 3u);
+
+  Bytes tail_data = pattern(100, 4);
+  tail_data.resize(1500, 0);
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"SEEDLING", seedling}, {"SAPLING", sapling}, {"TREE", tree},
+      {"SPARSE", sparse},     {"TAIL", tail_data},  {"EMPTY", {}}};
+  for (const auto& [name, data] : files) {
+    SCOPED_TRACE(name);
+    expect_run(run({"out", "v.po", name, "out.bin"}), 0, "", "");
+    EXPECT_EQ(file("out.bin"), data);
+    expect_run(run({"out", "-r", "v.po", name, "raw.bin"}), 0, "", "");
+    EXPECT_EQ(file("raw.bin"), data);
+  }
+}
+
+// Text: bit 7 cleared, CR as LF, up to the first zero byte; -r gives the
+// bytes; a path is compared without case, in subdirectories too.
+TEST_F(ProdosOutTest, TextIsConvertedAsDosText) {
+  ProdosVolume volume;
+  volume.add_file(0, "NOTES", dos_text("HELLO\nWORLD\n"), typed(0x04));
+  Bytes stopped = dos_text("BEFORE\n");
+  stopped.push_back(0x00);
+  const Bytes after = dos_text("AFTER\n");
+  stopped.insert(stopped.end(), after.begin(), after.end());
+  volume.add_file(0, "STOPPED", stopped, typed(0x04));
+  volume.add_file(0, "PLAIN", bytes_of("low\rbit\r"), typed(0x04));
+  const int sub = volume.add_directory(0, "SUB");
+  const int inner = volume.add_directory(sub, "INNER");
+  ProdosFile lower = typed(0x04);
+  lower.lower_case = 0x1E;  // Hello
+  volume.add_file(inner, "HELLO", dos_text("DEEP\n"), lower);
+  volume.save(path("v.dsk"), ImageFormat::dos_order);
+
+  expect_run(run({"out", "v.dsk", "NOTES"}), 0, "HELLO\nWORLD\n", "");
+  expect_run(run({"out", "v.dsk", "notes"}), 0, "HELLO\nWORLD\n", "");
+  expect_run(run({"out", "v.dsk", "STOPPED"}), 0, "BEFORE\n", "");
+  expect_run(run({"out", "v.dsk", "PLAIN"}), 0, "low\nbit\n", "");
+  expect_run(run({"out", "v.dsk", "SUB/INNER/HELLO"}), 0, "DEEP\n", "");
+  expect_run(run({"out", "v.dsk", "sub/Inner/hello"}), 0, "DEEP\n", "");
+  expect_run(run({"out", "v.dsk", "SUB/INNER/HELLO", "t.txt"}), 0, "", "");
+  EXPECT_EQ(text_of(file("t.txt")), "DEEP\n");
+  expect_run(run({"out", "-r", "v.dsk", "STOPPED", "r.bin"}), 0, "", "");
+  EXPECT_EQ(file("r.bin"), stopped);
+}
+
+// Binary files and other types give their data, to a named file only.
+TEST_F(ProdosOutTest, BinaryAndOtherTypesNeedAFile) {
+  ProdosVolume volume;
+  volume.add_file(0, "CODE", pattern(40, 1), typed(0x06, 0x300));
+  volume.add_file(0, "SYSTEM", pattern(700, 2), typed(0xFF, 0x2000));
+  volume.add_file(0, "ODD", pattern(9, 3), typed(0x2A));
+  volume.save(path("v.po"), ImageFormat::prodos_order);
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"CODE", pattern(40, 1)},
+      {"SYSTEM", pattern(700, 2)},
+      {"ODD", pattern(9, 3)}};
+  for (const auto& [name, data] : files) {
+    SCOPED_TRACE(name);
+    expect_run(run({"out", "v.po", name, "o.bin"}), 0, "", "");
+    EXPECT_EQ(file("o.bin"), data);
+    expect_run(run({"out", "v.po", name}), 8, "",
+               "stdout not allowed for binary output.\n");
+    expect_run(run({"out", "-r", "v.po", name}), 8, "",
+               "stdout not allowed for binary output.\n");
+  }
+}
+
+// An extended file gives its data fork, with and without -r.
+TEST_F(ProdosOutTest, ExtendedFileGivesItsDataFork) {
+  ProdosVolume volume;
+  const Bytes data = pattern(1000, 5);
+  volume.add_extended_file(0, "FORKED", data, pattern(300, 6), typed(0x06));
+  volume.add_extended_file(0, "TEXTFORK", dos_text("DATA FORK\n"),
+                           dos_text("RESOURCE\n"), typed(0x04));
+  volume.save(path("v.po"), ImageFormat::prodos_order);
+  expect_run(run({"out", "v.po", "FORKED", "f.bin"}), 0, "", "");
+  EXPECT_EQ(file("f.bin"), data);
+  expect_run(run({"out", "-r", "v.po", "FORKED", "r.bin"}), 0, "", "");
+  EXPECT_EQ(file("r.bin"), data);
+  expect_run(run({"out", "v.po", "TEXTFORK"}), 0, "DATA FORK\n", "");
+}
+
+// What out refuses: no such path, a directory, a Pascal area, an index
+// that leaves the volume or names a block twice.
+TEST_F(ProdosOutTest, RefusalsNameWhatIsWrong) {
+  ProdosVolume volume;
+  const int sub = volume.add_directory(0, "SUB");
+  volume.add_file(sub, "INSIDE", pattern(10, 1));
+  volume.add_entry(0, "PASCAL", 0x4, volume.take_block(), 1, 512);
+  const PlacedProdosFile outside =
+      volume.add_file(0, "OUTSIDE", pattern(2000, 2));
+  volume.block(outside.key_block)[1] = 0x10;
+  volume.block(outside.key_block)[257] = 0x27;  // block 0x2710 = 10000
+  const PlacedProdosFile twice = volume.add_file(0, "TWICE", pattern(2000, 3));
+  volume.block(twice.key_block)[2] = volume.block(twice.key_block)[0];
+  volume.block(twice.key_block)[258] = volume.block(twice.key_block)[256];
+  volume.add_entry(0, "SEEDOUT", 0x1, 60000, 1, 10);
+  volume.save(path("v.po"), ImageFormat::prodos_order);
+
+  const Bytes before = file("v.po");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"out", "v.po", "NOTHING"}, 6, "File not found.\n"},
+      {{"out", "v.po", "INSIDE"}, 6, "File not found.\n"},
+      {{"out", "v.po", "SUB/NOTHING"}, 6, "File not found.\n"},
+      {{"out", "v.po", "SUB"}, 6, "SUB: is a directory.\n"},
+      {{"out", "-r", "v.po", "sub", "x.bin"}, 6, "SUB: is a directory.\n"},
+      {{"out", "-r", "v.po", "PASCAL", "x.bin"},
+       10,
+       "PASCAL: is a Pascal area.\n"},
+      {{"out", "v.po", "OUTSIDE", "x.bin"},
+       10,
+       "OUTSIDE: block 10000 is outside the volume.\n"},
+      {{"out", "v.po", "TWICE", "x.bin"},
+       10,
+       "TWICE: block " + std::to_string(twice.data_blocks[0]) +
+           " comes back in its index.\n"},
+      {{"out", "v.po", "SEEDOUT", "x.bin"},
+       10,
+       "SEEDOUT: block 60000 is outside the volume.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    expect_run(run(c.args), c.status, "", c.err);
+    EXPECT_FALSE(std::filesystem::exists(path("x.bin")));
+  }
+  EXPECT_EQ(file("v.po"), before);
+}
+
+// out -p of a ProDOS file: its data as a screen page, as out -p gives the
+// body of a DOS binary file holding the same page.
+TEST_F(ProdosOutTest, PictureOfTheData) {
+  const Bytes page = pattern(8192, 7);
+  ProdosVolume volume;
+  volume.add_file(0, "PIC", page, typed(0x06, 0x2000));
+  volume.add_file(0, "SMALL", pattern(100, 1), typed(0x06, 0x2000));
+  volume.save(path("v.po"), ImageFormat::prodos_order);
+  TestImage dos;
+  dos.add_file("PIC", 0x04, binary_content(0x2000, page));
+  save(dos, "d.dsk");
+  expect_run(run({"out", "-p", "v.po", "PIC", "p.png"}), 0, "", "");
+  expect_run(run({"out", "-p", "d.dsk", "PIC", "d.png"}), 0, "", "");
+  EXPECT_EQ(file("p.png"), file("d.png"));
+  expect_run(run({"out", "-p", "v.po", "SMALL", "s.png"}), 44, "",
+             "Not a screen picture: 100 bytes.\n");
+}
+
+}  // namespace
+}  // namespace dfy::test
