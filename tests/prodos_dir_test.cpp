@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/dfy_test.h"
+#include "support/packed_files.h"
 #include "support/prodos_volume.h"
 
 namespace dfy::test {
@@ -152,7 +153,8 @@ std::string sample_json(const std::string& image, const std::string& format) {
   return R"({"image":")" + image +
          R"(","os":"prodos","volume_name":"SAMPLE.VOL","total_blocks":280,)"
          R"("free_blocks":214,"files":)" +
-         sample_files + R"(,"format":")" + format + "\"}\n";
+         sample_files + R"(,"format":")" + format +
+         R"(","compression":"none"})" + "\n";
 }
 
 TEST_F(ProdosDirTest, ListsTheVolumeDepthFirst) {
@@ -238,7 +240,8 @@ TEST_F(ProdosDirTest, BlockVolumesOfAnySize) {
               std::string::npos);
     EXPECT_NE(json.out.find(R"("storage":"tree","blocks":590,)"),
               std::string::npos);
-    EXPECT_NE(json.out.find(std::string(R"("format":")") + c.read_as + "\"}"),
+    EXPECT_NE(json.out.find(std::string(R"("format":")") + c.read_as +
+                            R"(","compression":"none"})"),
               std::string::npos);
   }
 }
@@ -262,11 +265,11 @@ TEST_F(ProdosDirTest, HybridDiskShowsItsDosSide) {
   EXPECT_NE(listed.out.find("DOS.SIDE"), std::string::npos);
   EXPECT_EQ(listed.out.find("PRODOS.SIDE"), std::string::npos);
   EXPECT_NE(run({"dir", "-j", "hybrid.dsk"})
-                .out.find(R"(],"os":"dos3.3","format":"dsk"})"),
+                .out.find(R"(],"os":"dos3.3","format":"dsk",)"),
             std::string::npos);
   // Without the VTOC the ProDOS side is what the disk holds.
   Bytes no_vtoc = dos.bytes;
-  no_vtoc[sector_offset(17, 0) + 3] = 0;
+  no_vtoc[sector_offset(17, 0) + 0x27] = 0;
   write_file(path("prodos-side.dsk"), no_vtoc);
   EXPECT_NE(run({"dir", "prodos-side.dsk"}).out.find("PRODOS.SIDE"),
             std::string::npos);
@@ -372,6 +375,27 @@ TEST_F(ProdosDirTest, DamagedDirectoryIsStatus2) {
     EXPECT_EQ(listed.err, corrupted);
     expect_run(run({"dir", "-j", name}), 2, "", corrupted);
   }
+}
+
+// A gzip stream of a volume is read as the volume inside it; a change is
+// refused as on the plain file.
+TEST_F(ProdosDirTest, GzipVolumeIsReadAsItsContents) {
+  put("v.po.gz", gzip(sample_volume().image(ImageFormat::prodos_order)));
+  ProdosVolume large("HARD.DISK", 1600);
+  large.add_file(0, "TREE", pattern(300000, 1));
+  put("big.hdv.gz", gzip(large.image(ImageFormat::block_image)));
+  const Bytes before = file("v.po.gz");
+  expect_run(run({"dir", "v.po.gz"}), 0, sample_listing, "");
+  std::string json = sample_json("v.po.gz", "po");
+  json.replace(json.find(R"("compression":"none")"), 20,
+               R"("compression":"gzip")");
+  expect_run(run({"dir", "-j", "v.po.gz"}), 0, json, "");
+  expect_run(run({"out", "big.hdv.gz", "TREE", "t.bin"}), 0, "", "");
+  EXPECT_EQ(file("t.bin"), pattern(300000, 1));
+  expect_run(run({"del", "v.po.gz", "NOTES"}), 50, "",
+             "v.po.gz: a ProDOS volume; dfy reads it but does not change "
+             "it.\n");
+  EXPECT_EQ(file("v.po.gz"), before);
 }
 
 // DOS and ProDOS images listed together.

@@ -15,8 +15,9 @@
 // "free_blocks":…,"files":[{"path":…,"type":"BIN","type_code":6,
 // "aux_type":8192,"storage":"sapling","blocks":…,"eof":…,"access":195,
 // "locked":false,"created":"2018-01-13T09:09","modified":null},…],
-// "format":"po"} on one line. The directories are walked once before
-// anything is printed, so a damaged one leaves standard output empty.
+// "format":"po","compression":"none"} on one line. The directories are walked
+// once before anything is printed, so a damaged one leaves standard output
+// empty.
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "commands/json_text.h"
 #include "commands/output.h"
 #include "commands/prodos_commands.h"
+#include "container/container.h"
 #include "core/run_context.h"
 #include "image/disk_image.h"
 #include "prodos/directory_walk.h"
@@ -183,6 +185,8 @@ void prodos_dir_json() {
   walk_volume(DirectoryWalk{nullptr, put_file, nullptr, nullptr});
   put_text(out, "],\"format\":\"");
   put_text(out, format_row(image_format()).name);
+  put_text(out, "\",\"compression\":\"");
+  put_text(out, compression_name(image_compression()));
   put_text(out, "\"}\n");
   refuse_failed_output(std::fflush(stdout) != 0 || std::ferror(stdout) != 0,
                        "stdout");

@@ -14,6 +14,7 @@
 #include "dos33/sector_order.h"
 #include "dos33/vtoc.h"
 #include "host/regular_file.h"
+#include "image/disk_image.h"
 
 namespace dfy {
 
