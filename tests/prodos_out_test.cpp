@@ -205,5 +205,34 @@ TEST_F(ProdosOutTest, PictureOfTheData) {
              "Not a screen picture: 100 bytes.\n");
 }
 
+// out -x and out -d of a ProDOS file: its data, a binary file's from its
+// load address (the aux type), as the same body of a DOS binary file.
+TEST_F(ProdosOutTest, DumpsOfTheData) {
+  const Bytes code = pattern(300, 9);
+  ProdosVolume volume;
+  volume.add_file(0, "CODE", code, typed(0x06, 0x0300));
+  volume.add_file(0, "DATA", code, typed(0x2A, 0x0300));
+  volume.save(path("v.po"), ImageFormat::prodos_order);
+  TestImage dos;
+  dos.add_file("CODE", 0x04, binary_content(0x0300, code));
+  // Data of another type starts at 0, as a DOS binary loaded at 0 does.
+  dos.add_file("DATA", 0x04, binary_content(0x0000, code));
+  save(dos, "d.dsk");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-x"}, {"-d"}, {"-d", "--65c02"}}) {
+    for (const char* name : {"CODE", "DATA"}) {
+      std::vector<std::string> prodos = {"out"};
+      prodos.insert(prodos.end(), options.begin(), options.end());
+      std::vector<std::string> dos_args = prodos;
+      prodos.insert(prodos.end(), {"v.po", name});
+      dos_args.insert(dos_args.end(), {"d.dsk", name});
+      SCOPED_TRACE(command_line(prodos));
+      const RunResult expected = run(dos_args);
+      ASSERT_EQ(expected.status, 0);
+      expect_run(run(prodos), 0, expected.out, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dfy::test

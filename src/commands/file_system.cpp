@@ -28,9 +28,7 @@ constexpr std::array file_systems{
         .served = {{{cmd_dir, prodos_dir},
                     {cmd_dir_long, prodos_dir},
                     {cmd_dir_json, prodos_dir_json},
-                    {cmd_out, prodos_out},
-                    {cmd_out_records, prodos_out_records},
-                    {cmd_out_picture, prodos_out_picture}}},
+                    {cmd_out, prodos_out}}},
         .refusal = "a ProDOS volume; dfy reads it but does not change it.\n"},
 };
 

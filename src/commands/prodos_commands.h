@@ -13,12 +13,10 @@ void prodos_dir();
 // dir -j: the volume as one JSON object on one line.
 void prodos_dir_json();
 
-// out, out -r: one file's data fork, converted by its type.
+// out and its options: one file's data fork, converted by its type (-r
+// as it is, -l as records, -p as a picture, -x as a hex dump, -d as 6502
+// code).
 void prodos_out();
-
-// out -l: a text file's records; out -p: a screen page as a picture.
-void prodos_out_records();
-void prodos_out_picture();
 
 // check: every block's owners and every inconsistency found.
 void prodos_check();

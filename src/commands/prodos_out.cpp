@@ -10,8 +10,10 @@
 
 #include "commands/output.h"
 #include "commands/prodos_commands.h"
+#include "convert/hex_dump.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "disasm/disassemble.h"
 #include "picture/png_file.h"
 #include "picture/screen_colours.h"
 #include "picture/screen_page.h"
@@ -126,9 +128,36 @@ void paint_lores(std::uint16_t y, PictureRow row) {
   paint_lores_row(page, y, row);
 }
 
-}  // namespace
+// out -x, out -d: text, to standard output without a destination; a
+// binary file's data starts at its load address, the aux type.
+void open_text_destination() {
+  open_destination("w");
+  static std::array<char, std::size_t{64} * 1024> output_buffer;
+  std::setvbuf(run_context.output, output_buffer.data(), _IOFBF,
+               output_buffer.size());
+}
 
-void prodos_out() {
+std::uint16_t start_address() {
+  return found_entry.file_type == prodos_binary_type ? found_entry.aux_type : 0;
+}
+
+void prodos_out_hex() {
+  const std::span<const std::uint8_t> data = find_and_gather();
+  open_text_destination();
+  write_hex_dump(data, start_address(),
+                 hex_address_digits(start_address(), data.size()),
+                 run_context.output);
+  close_output();
+}
+
+void prodos_out_disassembly(const OpcodeTable& opcodes) {
+  const std::span<const std::uint8_t> data = find_and_gather();
+  open_text_destination();
+  write_disassembly(data, start_address(), opcodes, run_context.output);
+  close_output();
+}
+
+void prodos_out_data() {
   const std::span<const std::uint8_t> data = find_and_gather();
   const std::uint8_t type = found_entry.file_type;
   const bool as_text = run_context.raw == 0 && type == prodos_text_type;
@@ -179,6 +208,23 @@ void prodos_out_picture() {
     fatal_exit(ExitStatus::out_write_failed, "");
   }
   close_output();
+}
+
+}  // namespace
+
+void prodos_out() {
+  if (run_context.record_length != 0) {
+    prodos_out_records();
+  } else if (run_context.picture != 0) {
+    prodos_out_picture();
+  } else if (run_context.hex_dump != 0) {
+    prodos_out_hex();
+  } else if (run_context.disassembly != 0) {
+    prodos_out_disassembly(run_context.cmos != 0 ? cmos_65c02_opcodes
+                                                 : nmos_6502_opcodes);
+  } else {
+    prodos_out_data();
+  }
 }
 
 }  // namespace dfy
