@@ -11,7 +11,7 @@
 #include "commands/commands.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
-#include "dos33/ts_list.h"
+#include "dos33/list_walk.h"
 #include "dos33/vtoc.h"
 #include "image/disk_image.h"
 #include "types/file_types.h"
@@ -21,17 +21,9 @@ namespace dfy {
 const char check_usage[] = "usage: dfy check <dsk_image>\n";
 namespace {
 
-// How a chain (the catalog chain, or one file's list chain) stopped.
-enum class ChainEnd : std::uint8_t {
-  zero_link,     // a 0/0 link: the chain ends as it should
-  outside_disk,  // a link outside tracks 0-34, sectors 0-15
-  loops,         // a link back to a sector the chain already visited
-  unread,        // a sector of the chain could not be read
-};
-
 constinit OwnerTable owners{};
 constinit std::uint64_t finding_count = 0;
-// Sectors visited by the chain being followed.
+// Sectors visited by the catalog chain.
 constinit std::array<bool, walk_limit> visited{};
 // The data pairs outside the disk of the file being examined, in list
 // order. A chain holds each list sector once, so a file has at most
@@ -132,45 +124,35 @@ void check_stored_length(const CatalogEntry& entry, TrackSector first_data,
 
 void examine_file(std::uint16_t file) {
   const CatalogEntry& entry = owners.files[file];
-  visited.fill(false);
   std::size_t outside_count = 0;
   std::uint32_t list_count = 0;
   std::uint32_t data_count = 0;
   TrackSector first_data{0, 0};
-  TrackSector link{entry.list_track, entry.list_sector};
-  ChainEnd end = ChainEnd::zero_link;
-  for (;;) {
-    if (is_none(link)) break;
-    if (!on_disk(link)) {
-      end = ChainEnd::outside_disk;
-      break;
+  ListWalk walk;
+  start_list_walk(walk, {entry.list_track, entry.list_sector},
+                  {.stop_at_link_outside = true,
+                   .stop_at_loop = true,
+                   .stop_at_unreadable = true});
+  ListStep step{};
+  while (next_list_step(walk, step)) {
+    const TrackSector pair = step.sector;
+    if (step.kind == StepKind::list) {
+      claim_for_file(owners, file, pair);
+      ++list_count;
+      continue;
     }
-    const std::uint16_t i = sector_index(link);
-    if (visited[i]) {
-      end = ChainEnd::loops;
-      break;
+    if (step.kind == StepKind::hole) continue;
+    if (data_count++ == 0) first_data = pair;
+    if (!on_disk(pair)) {
+      outside_pairs[outside_count++] = pair;
+    } else {
+      claim_for_file(owners, file, pair);
     }
-    visited[i] = true;
-    claim_for_file(owners, file, link);
-    ++list_count;
-    TrackSectorList list;
-    if (!read_sector_for_check(link, sector_bytes(list))) {
-      end = ChainEnd::unread;
-      break;
-    }
-    for (TrackSector pair : list.pairs) {
-      if (is_none(pair)) continue;
-      if (data_count++ == 0) first_data = pair;
-      if (!on_disk(pair)) {
-        outside_pairs[outside_count++] = pair;
-      } else {
-        claim_for_file(owners, file, pair);
-      }
-    }
-    link = list.next;
   }
+  const TrackSector link = walk.at;
+  const WalkEnd end = walk.end;
 
-  if (end == ChainEnd::outside_disk) {
+  if (end == WalkEnd::link_outside) {
     begin_file_finding(entry);
     std::printf("list link to track %u sector %u is outside the disk\n",
                 unsigned{link.track}, unsigned{link.sector});
@@ -187,11 +169,11 @@ void examine_file(std::uint16_t file) {
     std::printf("%zu more data pairs outside the disk\n",
                 outside_count - listed);
   }
-  if (end == ChainEnd::loops) {
+  if (end == WalkEnd::loop) {
     begin_file_finding(entry);
     std::printf("track/sector lists do not end\n");
   }
-  if (end != ChainEnd::zero_link) return;
+  if (end != WalkEnd::end_of_chain) return;
   const std::uint16_t stated = get_u16le(entry.length);
   const std::uint32_t counted = list_count + data_count;
   if (stated != counted) {

@@ -11,19 +11,20 @@
 #include "commands/file_names.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
-#include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
 
 namespace dfy {
 
 void cmd_del() {
   find_file_or_refuse(ExitStatus::del_not_found);
-  TrackSector location{run_context.entry.list_track,
-                       run_context.entry.list_sector};
-  std::uint16_t count = 0;
-  SectorFlags structures{};
-  flag_disk_structures(structures);
+  // The list sectors are counted toward the walk limit, the data pairs
+  // not; every pair of a list is freed, holes passed over.
+  ListWalk walk;
+  start_list_walk(walk,
+                  {run_context.entry.list_track, run_context.entry.list_sector},
+                  {.steps = StepCount::lists, .stop_at_structures = true});
 
   // As DOS deletes: the first list's track goes into the last name byte,
   // then byte 0 marks the entry deleted. Each is its own committed write,
@@ -36,24 +37,17 @@ void cmd_del() {
   write_image_byte(deleted_marker);
   commit_image_writes();
 
-  TrackSectorList list{};
-  for (;;) {
-    ++count;
-    if (count >= walk_limit || is_none(location) ||
-        is_flagged(structures, location)) {
-      break;
+  ListStep step{};
+  while (next_list_step(walk, step)) {
+    // A pair outside the disk has no bit in the map and is passed over.
+    if (step.kind == StepKind::hole ||
+        (step.kind == StepKind::data &&
+         is_flagged(walk.structures, step.sector))) {
+      continue;
     }
-    read_sector(location.track, location.sector, sector_bytes(list));
-    free_sector(location.track, location.sector);
-    location = list.next;
-    for (const TrackSector pair : list.pairs) {
-      // A pair outside the disk has no bit in the map and is passed over.
-      if (!is_none(pair) && !is_flagged(structures, pair)) {
-        free_sector(pair.track, pair.sector);
-      }
-    }
+    free_sector(step.sector.track, step.sector.sector);
   }
-  if (count >= walk_limit) {
+  if (walk.end == WalkEnd::step_limit) {
     fatal_exit(ExitStatus::del_corrupted_list, "Corrupted sector list\n\n");
   }
   write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));

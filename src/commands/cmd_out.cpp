@@ -13,8 +13,8 @@
 #include "convert/extract.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
-#include "dos33/ts_list.h"
 #include "types/file_types.h"
 
 namespace dfy {
@@ -106,31 +106,19 @@ void cmd_out() {
   close_output();
 }
 
+ListWalkRules out_walk_rules(bool keep_holes) {
+  return {.hole_ends_file = !keep_holes, .steps = StepCount::lists_and_pairs};
+}
+
 void walk_data_pairs(TrackSector first_list, bool keep_holes,
                      PairVisitor visit) {
-  // The count covers list sectors and data sectors together and is tested
-  // before each list sector, so every pair of one list is handled.
-  std::uint16_t count = 0;
-  TrackSector location = first_list;
-  TrackSectorList list{};
-  for (;;) {
-    ++count;
-    if (count >= walk_limit || is_none(location)) break;
-    read_sector(location.track, location.sector, sector_bytes(list));
-    location = list.next;
-    for (const TrackSector pair : list.pairs) {
-      if (!is_none(pair)) {
-        ++count;
-        visit(pair);
-      } else if (keep_holes) {
-        visit(pair);
-      } else {
-        location = {0, 0};
-        break;
-      }
-    }
+  ListWalk walk;
+  start_list_walk(walk, first_list, out_walk_rules(keep_holes));
+  ListStep step{};
+  while (next_list_step(walk, step)) {
+    if (step.kind != StepKind::list) visit(step.sector);
   }
-  if (count >= walk_limit) {
+  if (walk.end == WalkEnd::step_limit) {
     fatal_exit(ExitStatus::out_corrupted_list, "Corrupted sector list\n\n");
   }
 }

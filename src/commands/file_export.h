@@ -3,9 +3,14 @@
 #pragma once
 
 #include "core/disk_geometry.h"
+#include "dos33/list_walk.h"
 #include "types/file_types.h"
 
 namespace dfy {
+
+// The rules of out's walk: lists and data pairs counted toward the walk
+// limit; a 0/0 pair ends the file unless `keep_holes`.
+ListWalkRules out_walk_rules(bool keep_holes);
 
 // Called once per data pair, in file order; a hole is passed as 0/0.
 using PairVisitor = void (*)(TrackSector pair);

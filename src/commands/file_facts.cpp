@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 
+#include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
-#include "dos33/ts_list.h"
 #include "types/file_types.h"
 
 namespace dfy {
@@ -19,12 +19,12 @@ constexpr bool names_a_sector(TrackSector ts) {
 // the first list or its first pair does not name a sector of the disk.
 bool read_file_head(TrackSector list_location,
                     std::array<std::uint8_t, 4>& head) {
-  if (!names_a_sector(list_location)) return false;
-  TrackSectorList list{};
-  read_sector(list_location.track, list_location.sector, sector_bytes(list));
-  const TrackSector first = list.pairs[0];
-  if (!names_a_sector(first)) return false;
-  seek_sector(first.track, first.sector);
+  ListWalk walk;
+  start_list_walk(walk, list_location, {.stop_at_link_outside = true});
+  ListStep step{};
+  if (!next_list_step(walk, step) || !next_list_step(walk, step)) return false;
+  if (!names_a_sector(step.sector)) return false;
+  seek_sector(step.sector.track, step.sector.sector);
   for (std::uint8_t& byte : head)
     byte = read_image_byte();
   return true;
@@ -52,52 +52,50 @@ HeadFacts read_head_facts(const CatalogEntry& entry) {
 
 TextExtent read_text_extent(const CatalogEntry& entry) {
   TextExtent extent{};
-  TrackSector location{entry.list_track, entry.list_sector};
-  if (!names_a_sector(location)) return extent;
+  // Counted as out counts, ending quietly where out would end the run.
+  ListWalk walk;
+  start_list_walk(
+      walk, {entry.list_track, entry.list_sector},
+      {.steps = StepCount::lists_and_pairs, .stop_at_link_outside = true});
   bool text_ended = false;
   bool first_pair = true;
-  std::uint16_t count = 0;
-  TrackSectorList list{};
   SectorBuffer data{};
-  for (;;) {
-    ++count;
-    if (count >= walk_limit || !names_a_sector(location)) return extent;
-    read_sector(location.track, location.sector, sector_bytes(list));
-    location = list.next;
-    for (const TrackSector pair : list.pairs) {
-      if (first_pair) {
-        first_pair = false;
-        extent.readable = names_a_sector(pair);
-        if (!extent.readable) {
-          // The text is none, but data may still come after the hole.
-          text_ended = true;
-          if (!is_none(pair)) return extent;
-          continue;
-        }
-      }
-      if (is_none(pair)) {
-        // out ends the text at its first hole; a raw copy reads on.
+  ListStep step{};
+  while (next_list_step(walk, step)) {
+    if (step.kind == StepKind::list) continue;
+    const TrackSector pair = step.sector;
+    if (first_pair) {
+      first_pair = false;
+      extent.readable = names_a_sector(pair);
+      if (!extent.readable) {
+        // The text is none, but data may still come after the hole.
         text_ended = true;
+        if (!is_none(pair)) return extent;
         continue;
       }
-      if (text_ended) {
-        // Past a first pair that is a hole, out writes nothing: 0 bytes.
-        extent.readable = true;
-        extent.data_past_end = true;
-        return extent;
+    }
+    if (is_none(pair)) {
+      // out ends the text at its first hole; a raw copy reads on.
+      text_ended = true;
+      continue;
+    }
+    if (text_ended) {
+      // Past a first pair that is a hole, out writes nothing: 0 bytes.
+      extent.readable = true;
+      extent.data_past_end = true;
+      return extent;
+    }
+    if (!on_disk(pair)) return extent;
+    read_sector(pair.track, pair.sector, data);
+    for (const std::uint8_t byte : data) {
+      if (byte == 0x00) {
+        text_ended = true;
+        break;
       }
-      ++count;
-      if (!on_disk(pair)) return extent;
-      read_sector(pair.track, pair.sector, data);
-      for (const std::uint8_t byte : data) {
-        if (byte == 0x00) {
-          text_ended = true;
-          break;
-        }
-        ++extent.length;
-      }
+      ++extent.length;
     }
   }
+  return extent;
 }
 
 }  // namespace dfy

@@ -14,9 +14,9 @@
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/catalog.h"
+#include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
 #include "dos33/staged_sectors.h"
-#include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
 
 namespace dfy {
@@ -35,22 +35,20 @@ constexpr std::size_t flag_index(TrackSector ts) {
 // loop) and a link to the VTOC or a catalog sector; pairs outside the disk
 // or naming those structures are passed over, as del passes them over.
 void flag_held_sectors(TrackSector location) {
-  SectorFlags structures{};
-  flag_disk_structures(structures);
   held_sectors.fill(false);
-  SectorFlags lists{};
-  TrackSectorList list{};
-  while (!is_none(location) && on_disk(location) &&
-         !is_flagged(structures, location) && !is_flagged(lists, location)) {
-    lists[flag_index(location)] = true;
-    held_sectors[flag_index(location)] = true;
-    read_sector(location.track, location.sector, sector_bytes(list));
-    for (const TrackSector pair : list.pairs) {
-      if (!is_none(pair) && on_disk(pair) && !is_flagged(structures, pair)) {
-        held_sectors[flag_index(pair)] = true;
-      }
+  ListWalk walk;
+  start_list_walk(walk, location,
+                  {.stop_at_link_outside = true,
+                   .stop_at_structures = true,
+                   .stop_at_loop = true});
+  ListStep step{};
+  while (next_list_step(walk, step)) {
+    const TrackSector ts = step.sector;
+    if (step.kind == StepKind::list ||
+        (step.kind == StepKind::data && on_disk(ts) &&
+         !is_flagged(walk.structures, ts))) {
+      held_sectors[flag_index(ts)] = true;
     }
-    location = list.next;
   }
 }
 
