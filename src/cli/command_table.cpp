@@ -21,11 +21,13 @@ constexpr ImageAccess made = ImageAccess::made;
 // clang-format off
 constexpr auto rows = std::to_array<CommandRow>({
     {.word = "dir", .mode = "-j", .routine = cmd_dir_json, .args = {image},
-     .images = as_lines, .usage_status = dir_usage, .usage = dir_json_usage},
+     .images = as_lines, .usage_status = dir_usage, .usage = dir_json_usage,
+     .prints = true},
     {.word = "dir", .mode = "-l", .routine = cmd_dir_long, .args = {image},
-     .images = several, .usage_status = dir_usage, .usage = dir_long_usage},
+     .images = several, .usage_status = dir_usage, .usage = dir_long_usage,
+     .prints = true},
     {.word = "dir", .routine = cmd_dir, .args = {image}, .images = several,
-     .usage_status = dir_usage},
+     .usage_status = dir_usage, .prints = true},
     {.word = "out", .routine = cmd_out,
      .args = {image, apple_name, destination},
      .options = raw | records | picture | hex_dump | disassembly | cmos,
@@ -43,9 +45,9 @@ constexpr auto rows = std::to_array<CommandRow>({
     {.word = "ren", .routine = cmd_ren, .args = {image, apple_name, new_name},
      .access = update, .usage = ren_usage},
     {.word = "check", .routine = cmd_check, .args = {image}, .images = checked,
-     .usage = check_usage},
+     .usage = check_usage, .prints = true},
     // vol shows the volume with one argument and writes it with two.
-    {.word = "vol", .routine = cmd_vol, .args = {image}},
+    {.word = "vol", .routine = cmd_vol, .args = {image}, .prints = true},
     {.word = "vol", .routine = cmd_vol, .args = {image, volume},
      .access = update, .usage = vol_usage},
     {.word = "unpack", .routine = cmd_unpack, .args = {image, folder},

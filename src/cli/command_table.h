@@ -132,6 +132,11 @@ struct CommandRow {
   // `--format <word>` may stand anywhere after the command word; the word
   // goes into format_word.
   bool takes_format = false;
+  // The routine prints on standard output whatever the arguments: standard
+  // output that is one of its images is refused before anything is opened
+  // or printed. (out checks its destination itself, standard output or
+  // not.)
+  bool prints = false;
 };
 
 constexpr std::uint8_t argument_count(const CommandRow& row) {

@@ -373,6 +373,17 @@ int run_command_line(int argc, char** argv) {
   if (!words_fit(*row, reading) || has_second_option(*row, reading, argv)) {
     fatal_exit(row->usage_status, usage_message(*row));
   }
+  // What a command prints would be written over an image that standard
+  // output is (`dfy dir s.dsk 1<>s.dsk`): refused before any image is
+  // opened and anything printed, also for a later image of several.
+  if (row->prints) {
+    for (int i = 0; i < count; ++i) {
+      if (row->images != Images::one ||
+          row->args[static_cast<std::size_t>(i)] == Argument::image) {
+        refuse_stdout_onto(argv[first + i]);
+      }
+    }
+  }
   if (row->images != Images::one && count > 1) {
     const ExitStatus status =
         run_over_images(*row, reading.given, count, argv + first);

@@ -22,6 +22,7 @@
 #include "commands/commands.h"
 #include "commands/file_import.h"
 #include "commands/file_names.h"
+#include "commands/output.h"
 #include "commands/replace_file.h"
 #include "convert/fill_sector.h"
 #include "core/fatal.h"
@@ -114,6 +115,7 @@ void open_import_source(ImportMode mode) {
       fatal_exit(ExitStatus::in_open_failed, "");
     }
   }
+  refuse_source_image();
 }
 
 // A listing is read and tokenised whole before anything is written, so a

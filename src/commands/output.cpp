@@ -1,7 +1,9 @@
-// Ending the run's output.
+// Ending the run's output, and the refusal of a host file that is the
+// image itself.
 #include "commands/output.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -21,8 +23,18 @@ bool is_the_image(const struct stat& file) {
   return file.st_dev == image.st_dev && file.st_ino == image.st_ino;
 }
 
+// Whether the file open as `fd` is the image itself.
+bool is_the_image_file(int fd) {
+  struct stat file {};
+  return fstat(fd, &file) == 0 && is_the_image(file);
+}
+
+[[noreturn]] void refuse_the_image(const char* message) {
+  fatal_exit(ExitStatus::out_dest_is_image, message);
+}
+
 [[noreturn]] void refuse_image_as_destination() {
-  fatal_exit(ExitStatus::out_dest_is_image, "Destination is the disk image.\n");
+  refuse_the_image("Destination is the disk image.\n");
 }
 
 // Opening the image itself as the destination would truncate it before a
@@ -37,12 +49,29 @@ void refuse_named_image() {
 // output written over the disk: refused the same way, before a byte is
 // written.
 void refuse_stdout_image() {
-  struct stat output {};
-  if (fstat(fileno(run_context.output), &output) != 0) return;
-  if (is_the_image(output)) refuse_image_as_destination();
+  if (is_the_image_file(fileno(run_context.output))) {
+    refuse_image_as_destination();
+  }
 }
 
 }  // namespace
+
+void refuse_stdout_onto(const char* image_name) {
+  struct stat output {};
+  struct stat image {};
+  if (fstat(STDOUT_FILENO, &output) != 0 || stat(image_name, &image) != 0) {
+    return;
+  }
+  if (output.st_dev == image.st_dev && output.st_ino == image.st_ino) {
+    refuse_image_as_destination();
+  }
+}
+
+void refuse_source_image() {
+  if (is_the_image_file(fileno(run_context.input))) {
+    refuse_the_image("Source is the disk image.\n");
+  }
+}
 
 void open_destination(const char* mode) {
   run_context.open_mode = mode;

@@ -12,6 +12,17 @@ namespace dfy {
 // with status 9 after the platform's report when it cannot be opened.
 void open_destination(const char* mode);
 
+// For a command that prints on standard output, run before the image is
+// opened and before anything is printed: ends the run with status 31 when
+// standard output is the file `image_name` names (same device and inode,
+// `dfy dir s.dsk 1<>s.dsk`), which the output would be written over.
+void refuse_stdout_onto(const char* image_name);
+
+// For in, once its source is open: ends the run with status 31 when the
+// source (a named file or standard input) is the image itself, which the
+// import would be copying while it writes into it.
+void refuse_source_image();
+
 // Closes the run's output, a host file; a write or close that failed ends
 // the run with status 28 and the report for the file. Standard output is
 // left open for the front end's check after the command.

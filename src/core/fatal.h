@@ -92,7 +92,8 @@ enum class ExitStatus : int {
   // or renaming the image [folder/cmd_pack]
   image_write_failed = 30,
   // out and its options: the destination or standard output is the image
-  // itself [commands/output]
+  // itself; dir, dir -j, dir -l, check, vol: standard output is one of
+  // the images; in: the source is the image [commands/output]
   out_dest_is_image = 31,
   // in b: source longer than the length field holds [commands/cmd_in]
   binary_too_large = 32,

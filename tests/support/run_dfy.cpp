@@ -173,6 +173,10 @@ RunResult run_program(const char* binary, const std::filesystem::path& cwd,
       stdout_target = open(options.stdout_path.c_str(), flags, 0644);
       if (stdout_target < 0) _exit(126);
     }
+    if (!options.stdin_path.empty()) {
+      stdin_fd = open(options.stdin_path.c_str(), O_RDONLY);
+      if (stdin_fd < 0) _exit(126);
+    }
     dup2(stdin_fd, 0);
     dup2(stdout_target, 1);
     dup2(err_fd, 2);

@@ -17,6 +17,9 @@ struct RunResult {
 
 struct RunOptions {
   std::string stdin_data;
+  // Standard input is this file, opened for reading (`< file`), when not
+  // empty; stdin_data is then not used.
+  std::string stdin_path;
   // Standard output goes to this file instead of being captured.
   std::string stdout_path;
   // stdout_path is opened for reading and writing and not truncated, as
