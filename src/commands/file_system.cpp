@@ -28,7 +28,8 @@ constexpr std::array file_systems{
         .served = {{{cmd_dir, prodos_dir},
                     {cmd_dir_long, prodos_dir},
                     {cmd_dir_json, prodos_dir_json},
-                    {cmd_out, prodos_out}}},
+                    {cmd_out, prodos_out},
+                    {cmd_check, prodos_check}}},
         .refusal = "a ProDOS volume; dfy reads it but does not change it.\n"},
 };
 

@@ -462,6 +462,16 @@ bool read_image_block(std::uint32_t block, BlockSpan out) {
   return read_disk_block(*opened.row, block, out);
 }
 
+bool image_block_readable(std::uint32_t block) {
+  if (block >= image_block_count()) return false;
+  if (opened.row->blocks_only) return true;
+  constexpr std::uint32_t blocks_per_track = sectors_per_track / 2;
+  const auto track = static_cast<std::uint16_t>(block / blocks_per_track);
+  const std::uint32_t place = 2 * (block % blocks_per_track);
+  return opened.row->sector(track, logical_sector_at[place]) != nullptr &&
+         opened.row->sector(track, logical_sector_at[place + 1]) != nullptr;
+}
+
 bool read_image_block_in_order(ImageFormat order, std::uint32_t block,
                                BlockSpan out) {
   if (block >= image_size / block_size) return false;

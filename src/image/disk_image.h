@@ -112,6 +112,10 @@ std::uint32_t image_block_count();
 // a half of it cannot be read (a nibble image).
 bool read_image_block(std::uint32_t block, BlockSpan out);
 
+// Whether the block can be read, without copying it: always on a block
+// volume or a sector image; on a nibble image, when both its sectors can.
+bool image_block_readable(std::uint32_t block);
+
 // The same for a 143,360-byte sector image open to a choice of order, as
 // the block reads in `order`.
 bool read_image_block_in_order(ImageFormat order, std::uint32_t block,
