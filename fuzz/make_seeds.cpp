@@ -207,10 +207,12 @@ int main(int argc, char** argv) {
       {Op::pack, "", "w",
        dfy::test::bytes_of(R"({"files": [{"name": "X", "type": "A", )"
                            R"("file": "a", "tail": "0aff"}]})")},
-      // Empty files of both kinds and a damaged file's raw data.
+      // Empty files of both kinds, a damaged file's raw data, and boot
+      // sectors free for the files.
       {Op::pack, "", "d",
        dfy::test::bytes_of(
-           R"({"files": [{"name": "E", "type": "T", "file": "e", )"
+           R"({"boot": "b", "free_boot_sectors": [[0, 1], [2, 15]], )"
+           R"("files": [{"name": "E", "type": "T", "file": "e", )"
            R"("empty": "list"}, {"name": "F", "type": "B", "form": "raw", )"
            R"("file": "e", "empty": "no_list"}, {"name": "G", "type": "S", )"
            R"("file": "a", "damaged": "track/sector lists do not end"}]})")},

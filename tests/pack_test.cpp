@@ -346,6 +346,119 @@ TEST_F(PackTest, EmptyFilesOfBothKindsRoundTrip) {
              "\"no_list\"\n");
 }
 
+// A full disk without DOS: a boot sector on track 0, files on every
+// other track, tracks 1-2 among them. Those sectors are no DOS: boot.bin
+// holds zeros there, the manifest lists them, and pack gives them to the
+// files, so the disk packs again; without the list it is full.
+TEST_F(PackTest, FullDiskWithoutDosPacksAgain) {
+  TestImage image;
+  image.poke(0, 0, 0, {0x01, 0x4C, 0x00, 0x08});  // a boot sector of its own
+  // 491 data sectors and 5 lists fill tracks 3-16 and 18-34.
+  std::string text;
+  for (int i = 0; text.size() < 491 * 256 - 40; ++i)
+    text += "LINE " + std::to_string(i) + "\n";
+  image.add_file("BIG", 0x00, dos_text(text));
+  ASSERT_EQ(image.free_count(), 0);
+  // A binary on tracks 1-2: its list at 1/15, data in the other 31.
+  std::vector<TrackSector> data;
+  Bytes body;
+  for (int t = 1; t <= 2; ++t) {
+    for (int s = 15; s >= 0; --s) {
+      if (t == 1 && s == 15) continue;
+      data.push_back(
+          {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)});
+    }
+  }
+  const Bytes low = binary_content(0x6000, Bytes(31 * 256 - 4, 0));
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    Bytes sector(low.begin() + static_cast<std::ptrdiff_t>(i * 256),
+                 low.begin() + static_cast<std::ptrdiff_t>(i * 256 + 256));
+    for (std::size_t k = 4; k < 256; ++k)
+      sector[k] = static_cast<std::uint8_t>(i + k);
+    if (i == 0) std::copy(low.begin(), low.begin() + 4, sector.begin());
+    image.poke(data[i].track, data[i].sector, 0, sector);
+  }
+  image.write_list({1, 15}, {0, 0}, data);
+  image.add_entry("LOW", 0x04, {1, 15}, 32);
+  save(image);
+  expect_run(run({"check", "disk.dsk"}), 0, "No problems found.\n", "");
+  const Bytes original = file("disk.dsk");
+
+  expect_run(run({"unpack", "disk.dsk", "first"}), 0, "", "");
+  std::string pairs;
+  for (int t = 1; t <= 2; ++t) {
+    for (int s = 0; s < 16; ++s) {
+      pairs += std::string(pairs.empty() ? "[" : ", [") + std::to_string(t) +
+               ", " + std::to_string(s) + "]";
+    }
+  }
+  const std::string manifest = text_of(file("first/disk.json"));
+  EXPECT_EQ(manifest.substr(0, manifest.find("\n  \"files\"")),
+            "{\n  \"volume\": 254,\n  \"boot\": \"boot.bin\",\n"
+            "  \"free_boot_sectors\": [" +
+                pairs + "],");
+  Bytes boot(12288, 0);
+  std::copy(original.begin(), original.begin() + 256, boot.begin());
+  EXPECT_EQ(file("first/boot.bin"), boot);
+
+  expect_run(run({"pack", "first", "packed.dsk"}), 0, "", "");
+  expect_run(run({"check", "packed.dsk"}), 0, "No problems found.\n", "");
+  const Bytes packed = file("packed.dsk");
+  EXPECT_TRUE(
+      std::equal(packed.begin(), packed.begin() + 256, original.begin()));
+  for (const char* name : {"BIG", "LOW"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(run({"out", "disk.dsk", name, "a.out"}).status, 0);
+    ASSERT_EQ(run({"out", "packed.dsk", name, "b.out"}).status, 0);
+    EXPECT_EQ(file("a.out"), file("b.out"));
+  }
+  expect_run(run({"unpack", "packed.dsk", "second"}), 0, "", "");
+  EXPECT_EQ(folder_of(path("first")), folder_of(path("second")));
+
+  // Without the list, tracks 0-2 are kept for DOS and the files do not fit.
+  std::string edited = manifest;
+  const std::size_t from = edited.find("\n  \"free_boot_sectors\"");
+  edited.erase(from, edited.find("\n  \"files\"") - from);
+  put("first/disk.json", bytes_of(edited));
+  expect_run(run({"pack", "first", "full.dsk"}), 3, "", "Disk Full.\n");
+  EXPECT_FALSE(fs::exists(path("full.dsk")));
+}
+
+// Each wrong free_boot_sectors is refused.
+TEST_F(PackTest, WrongFreeBootSectorsAreRefused) {
+  fs::create_directory(path("src"));
+  const std::string refusal =
+      "src/disk.json: \"free_boot_sectors\" must be an array of [track, "
+      "sector] pairs, track 0 to 2, sector 0 to 15\n";
+  for (const std::string& list :
+       {std::string("[[3, 0]]"), std::string("[[0, 16]]"), std::string("[[0]]"),
+        std::string("[[0, 1, 2]]"), std::string("[0, 1]"), std::string("{}"),
+        std::string("[[\"0\", 1]]"), std::string("[[0, [1]]]"),
+        std::string("[{\"t\": 0}]"), std::string("null")}) {
+    SCOPED_TRACE(list);
+    put("src/disk.json",
+        bytes_of("{\"free_boot_sectors\": " + list + ", \"files\": []}"));
+    expect_run(run({"pack", "src", "new.dsk"}), 41, "", refusal);
+  }
+  put("src/disk.json",
+      bytes_of("{\"free_boot_sectors\": [[1, 2], [0, 0], [1, 2]], "
+               "\"files\": []}"));
+  expect_run(run({"pack", "src", "new.dsk"}), 41, "",
+             "src/disk.json: \"free_boot_sectors\" names track 1 sector 2 "
+             "twice\n");
+  // Listed sectors are free on the new disk; an empty list changes nothing.
+  put("src/disk.json",
+      bytes_of("{\"free_boot_sectors\": [[2, 15], [0, 3]], \"files\": []}"));
+  expect_run(run({"pack", "src", "new.dsk"}), 0, "", "");
+  expect_run(run({"dir", "new.dsk"}), 0,
+             "\nDisk Volume 254, Free Blocks: 498\n\n\n", "");
+  put("src/disk.json", bytes_of("{\"free_boot_sectors\": [], \"files\": []}"));
+  expect_run(run({"pack", "src", "same.dsk"}), 0, "", "");
+  put("src/disk.json", bytes_of("{\"files\": []}"));
+  expect_run(run({"pack", "src", "plain.dsk"}), 0, "", "");
+  EXPECT_EQ(file("same.dsk"), file("plain.dsk"));
+}
+
 // A person edits the folder: reorders, removes, adds with defaults.
 TEST_F(PackTest, DefaultsFillWhatAnEditedManifestLeavesOut) {
   fs::create_directory(path("src"));

@@ -4,14 +4,16 @@
 // looked at, before anything is made. The disk is then built in DOS order
 // in a work file beside the target: a blank disk of the manifest's volume,
 // then each file in manifest order stored as `in` stores its form, then
-// the locks. Tracks 0-2 are filled from boot.bin when the disk is written
-// out in its format, and the work file is renamed onto the target only
+// the locks. The sectors of tracks 0-2 the manifest lists as free are
+// marked free first, so the files may lie there; the others are filled
+// from boot.bin when the disk is written out in its format, and the work file is renamed onto the target only
 // when complete. A failure anywhere removes the work file, so nothing is
 // left behind; the same folder always gives the same bytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +27,8 @@
 #include "dos33/blank_disk.h"
 #include "dos33/boot_tracks.h"
 #include "dos33/open_disk.h"
+#include "dos33/sector_io.h"
+#include "dos33/vtoc.h"
 #include "folder/folder_commands.h"
 #include "folder/host_names.h"
 #include "folder/manifest.h"
@@ -129,16 +133,32 @@ void open_folder_file(const char* name, const char* mode) {
   }
 }
 
-void read_boot(const char* name) {
+constinit std::array<std::uint8_t, boot_size + 1> boot_data{};
+
+// Puts tracks 0-2 of the boot file into the disk, but for the sectors
+// that hold no DOS, where the files may lie.
+void read_boot(const char* name, std::span<const TrackSector> not_dos) {
   open_folder_file(name, "rb");
   const std::size_t got =
-      std::fread(disk.data(), 1, boot_size + 1, run_context.input);
+      std::fread(boot_data.data(), 1, boot_data.size(), run_context.input);
   if (std::ferror(run_context.input) != 0 || got != boot_size) {
     if (got != boot_size && errno == 0) errno = EIO;
     report_file_error(run_context.host_name);
     fatal_exit(ExitStatus::in_read_failed, "");
   }
   close_stream(run_context.input);
+  for (std::uint16_t t = 0; t < boot_track_count; ++t) {
+    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+      const bool dos = std::none_of(
+          not_dos.begin(), not_dos.end(),
+          [&](TrackSector ts) { return ts.track == t && ts.sector == s; });
+      if (!dos) continue;
+      const std::size_t at =
+          (std::size_t{t} * sectors_per_track + s) * sector_size;
+      std::copy_n(boot_data.begin() + static_cast<std::ptrdiff_t>(at),
+                  sector_size, disk.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
 }
 
 // ---- Storing one file.
@@ -235,7 +255,9 @@ void write_final_image(const char* target, const Manifest& manifest,
   const std::size_t got = std::fread(disk.data(), 1, disk.size(), work);
   std::fclose(work);
   if (got != disk.size()) image_failed(target);
-  if (manifest.boot != nullptr) read_boot(manifest.boot);
+  if (manifest.boot != nullptr) {
+    read_boot(manifest.boot, manifest.free_boot_sectors);
+  }
   work = std::fopen(work_path.data(), "wb");
   if (work == nullptr) image_failed(target);
   const bool written = write_new_image_file(work, disk, format, manifest.volume,
@@ -295,6 +317,14 @@ void cmd_pack() {
   open_image(work_path.data(), true);
   run_context.image_name = target;
   validate_vtoc();
+  // A disk without DOS keeps files on tracks 0-2: those sectors are free
+  // for the files from the start.
+  if (!manifest.free_boot_sectors.empty()) {
+    for (const TrackSector ts : manifest.free_boot_sectors) {
+      set_sector_free(run_context.vtoc, ts.track, ts.sector, true);
+    }
+    write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
+  }
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     store_file(i, manifest.files[i]);
   }

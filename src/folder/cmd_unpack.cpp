@@ -27,8 +27,10 @@
 #include "core/run_context.h"
 #include "dos33/boot_tracks.h"
 #include "dos33/catalog.h"
+#include "dos33/file_sectors.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
+#include "dos33/vtoc.h"
 #include "dos33/whole_disk.h"
 #include "folder/file_damage.h"
 #include "folder/file_forms.h"
@@ -61,8 +63,37 @@ constexpr std::size_t boot_size =
     std::size_t{boot_track_count} * sectors_per_track * sector_size;
 constinit std::array<std::uint8_t, image_size> disk_copy{};
 
+// The sectors of tracks 0-2 that are not DOS: marked free, or held by a
+// file. A disk without DOS keeps files there.
+constexpr std::size_t boot_sector_count =
+    std::size_t{boot_track_count} * sectors_per_track;
+constinit std::array<TrackSector, boot_sector_count> free_boot{};
+constinit std::size_t free_boot_count = 0;
+
+// Reads tracks 0-2 with zero bytes in the sectors that are not DOS, and
+// tells whether anything else is left in them.
 bool read_boot_tracks() {
+  SectorFlags held{};
+  for (std::size_t i = 0; i < entry_count; ++i) {
+    flag_file_sectors(entries[i], held);
+  }
   read_tracks(0, boot_track_count, disk_copy);
+  free_boot_count = 0;
+  for (std::uint8_t t = 0; t < boot_track_count; ++t) {
+    for (std::uint8_t s = 0; s < sectors_per_track; ++s) {
+      const TrackSector ts{t, s};
+      if (!is_flagged(held, ts) && !sector_is_free(run_context.vtoc, t, s)) {
+        continue;
+      }
+      free_boot[free_boot_count++] = ts;
+      const auto at = static_cast<std::ptrdiff_t>(
+          (std::size_t{t} * sectors_per_track + s) * sector_size);
+      std::fill(
+          disk_copy.begin() + at,
+          disk_copy.begin() + at + static_cast<std::ptrdiff_t>(sector_size),
+          std::uint8_t{0});
+    }
+  }
   return std::any_of(disk_copy.begin(), disk_copy.begin() + boot_size,
                      [](std::uint8_t b) { return b != 0; });
 }
@@ -155,6 +186,17 @@ void open_manifest(std::uint8_t volume, bool boot) {
   put_text(out, "{\n  \"volume\": ");
   put_number(out, volume);
   put_text(out, boot ? ",\n  \"boot\": \"boot.bin\"" : ",\n  \"boot\": null");
+  if (free_boot_count != 0) {
+    put_text(out, ",\n  \"free_boot_sectors\": [");
+    for (std::size_t i = 0; i < free_boot_count; ++i) {
+      put_text(out, i == 0 ? "[" : ", [");
+      put_number(out, free_boot[i].track);
+      put_text(out, ", ");
+      put_number(out, free_boot[i].sector);
+      out.put(']');
+    }
+    out.put(']');
+  }
   put_text(out, ",\n  \"files\": [");
 }
 

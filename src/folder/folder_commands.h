@@ -9,8 +9,9 @@ extern const char unpack_usage[];
 extern const char pack_usage[];
 
 // unpack: the run's image (open, VTOC checked) into a new folder,
-// folder_name: disk.json, boot.bin when tracks 0-2 hold anything, and one
-// host file per live catalog entry.
+// folder_name: disk.json, boot.bin when tracks 0-2 hold anything besides
+// the sectors that are free or held by files, and one host file per live
+// catalog entry.
 void cmd_unpack();
 
 // pack: folder_name into the new image image_name, in the format of its

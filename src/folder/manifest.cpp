@@ -101,8 +101,15 @@ struct JsonValue {
   std::string_view text;  // NUL-terminated in the parsed buffer
 };
 
-enum class TopKey : std::uint8_t { volume, boot, files, unknown };
-constexpr std::array<std::string_view, 3> top_keys{"volume", "boot", "files"};
+enum class TopKey : std::uint8_t {
+  volume,
+  boot,
+  free_boot_sectors,
+  files,
+  unknown
+};
+constexpr std::array<std::string_view, 4> top_keys{
+    "volume", "boot", "free_boot_sectors", "files"};
 
 enum class FileKey : std::uint8_t {
   name,
@@ -153,7 +160,20 @@ bool is_hex(std::string_view text) {
 
 enum class Refusal : std::uint8_t { none, whole, file, located };
 
-enum class Place : std::uint8_t { root, top, files, file, done };
+// free_boot_sectors is an array (boot_list) of [track, sector] arrays
+// (boot_pair).
+enum class Place : std::uint8_t {
+  root,
+  top,
+  boot_list,
+  boot_pair,
+  files,
+  file,
+  done
+};
+
+constexpr std::size_t boot_sector_count = 3 * sectors_per_track;
+constinit std::array<TrackSector, boot_sector_count> free_boot{};
 
 // The SAX handler: follows the document's shape and fills the records.
 class ManifestHandler {
@@ -166,7 +186,7 @@ class ManifestHandler {
 
   void start() {
     *this = ManifestHandler{};
-    manifest = Manifest{254, nullptr, {}};
+    manifest = Manifest{254, nullptr, {}, {}};
   }
 
   bool Null() { return value({ValueKind::null, false, 0, {}}); }
@@ -230,6 +250,10 @@ class ManifestHandler {
   FileKey file_key_ = FileKey::unknown;
   std::size_t file_index_ = 0;
   FileFields fields_{};
+  // The free boot sectors read so far, and the numbers of the pair open.
+  std::size_t boot_count_ = 0;
+  std::size_t pair_numbers_ = 0;
+  std::array<std::uint64_t, 2> pair_{};
   // The entry's name, once its object has closed and the name is a string.
   bool entry_named_ = false;
   std::string_view entry_name_;
@@ -276,11 +300,22 @@ class ManifestHandler {
         place_ = Place::top;
         return true;
       case Place::top:
+        if (top_key_ == TopKey::free_boot_sectors && !object) {
+          place_ = Place::boot_list;
+          return true;
+        }
         if (top_key_ != TopKey::files || object) {
           return top_value({ValueKind::container, false, 0, {}});
         }
         place_ = Place::files;
         return true;
+      case Place::boot_list:
+        if (object) return refuse_boot_sectors();
+        pair_numbers_ = 0;
+        place_ = Place::boot_pair;
+        return true;
+      case Place::boot_pair:
+        return refuse_boot_sectors();
       case Place::files:
         if (!object) return refuse_file("must be an object");
         fields_ = FileFields{};
@@ -309,6 +344,12 @@ class ManifestHandler {
       case Place::files:
         place_ = Place::top;
         return true;
+      case Place::boot_list:
+        place_ = Place::top;
+        return true;
+      case Place::boot_pair:
+        place_ = Place::boot_list;
+        return finish_boot_pair();
       case Place::file:
         place_ = Place::files;
         return finish_file();
@@ -326,6 +367,14 @@ class ManifestHandler {
         return refuse_whole("the manifest must be an object");
       case Place::top:
         return top_value(v);
+      case Place::boot_list:
+        return refuse_boot_sectors();
+      case Place::boot_pair:
+        if (v.kind != ValueKind::whole || pair_numbers_ == 2) {
+          return refuse_boot_sectors();
+        }
+        pair_[pair_numbers_++] = v.whole;
+        return true;
       case Place::files:
         return refuse_file("must be an object");
       case Place::file:
@@ -362,11 +411,38 @@ class ManifestHandler {
         }
         manifest.boot = v.text.data();
         return true;
+      case TopKey::free_boot_sectors:
+        return refuse_boot_sectors();
       case TopKey::files:
         return refuse_whole("\"files\" must be an array");
       case TopKey::unknown:
         break;
     }
+    return true;
+  }
+
+  bool refuse_boot_sectors() {
+    return refuse_whole(
+        "\"free_boot_sectors\" must be an array of [track, sector] pairs, "
+        "track 0 to 2, sector 0 to 15");
+  }
+
+  bool finish_boot_pair() {
+    if (pair_numbers_ != 2 || pair_[0] > 2 || pair_[1] >= sectors_per_track) {
+      return refuse_boot_sectors();
+    }
+    const TrackSector ts{static_cast<std::uint8_t>(pair_[0]),
+                         static_cast<std::uint8_t>(pair_[1])};
+    for (std::size_t i = 0; i < boot_count_; ++i) {
+      if (free_boot[i].track == ts.track && free_boot[i].sector == ts.sector) {
+        return refuse_whole(
+            "\"free_boot_sectors\" names track %u sector %u twice",
+            unsigned{ts.track}, unsigned{ts.sector});
+      }
+    }
+    free_boot[boot_count_++] = ts;
+    manifest.free_boot_sectors =
+        std::span<const TrackSector>(free_boot.data(), boot_count_);
     return true;
   }
 

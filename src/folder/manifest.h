@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/disk_geometry.h"
 #include "core/disk_records.h"
 #include "folder/file_forms.h"
 
@@ -40,6 +41,9 @@ struct ManifestFile {
 struct Manifest {
   std::uint8_t volume;
   const char* boot;  // a plain name in the folder, or null
+  // Sectors of tracks 0-2 that hold no DOS: marked free before the files
+  // are stored, and never filled from boot.
+  std::span<const TrackSector> free_boot_sectors;
   std::span<const ManifestFile> files;
 };
 
