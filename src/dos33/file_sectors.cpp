@@ -1,9 +1,7 @@
 // The sectors live files hold.
 #include "dos33/file_sectors.h"
 
-#include "dos33/sector_io.h"
-#include "dos33/ts_list.h"
-#include "image/disk_image.h"
+#include "dos33/list_walk.h"
 
 namespace dfy {
 namespace {
@@ -12,8 +10,6 @@ constexpr std::size_t flag_of(TrackSector ts) {
   return std::size_t{ts.track} * sectors_per_track + ts.sector;
 }
 
-// The lists of the file being followed, to stop at a loop.
-constinit SectorFlags lists_seen{};
 constinit SectorFlags* live_flags = nullptr;
 
 std::uint16_t flag_live_entry(const CatalogEntry& entry) {
@@ -24,18 +20,17 @@ std::uint16_t flag_live_entry(const CatalogEntry& entry) {
 }  // namespace
 
 void flag_file_sectors(const CatalogEntry& entry, SectorFlags& flags) {
-  lists_seen.fill(false);
-  TrackSector link{entry.list_track, entry.list_sector};
-  TrackSectorList list{};
-  while (!is_none(link) && on_disk(link) && !lists_seen[flag_of(link)]) {
-    lists_seen[flag_of(link)] = true;
-    flags[flag_of(link)] = true;
-    if (!sector_readable(link.track, link.sector)) return;
-    read_sector(link.track, link.sector, sector_bytes(list));
-    for (const TrackSector pair : list.pairs) {
-      if (!is_none(pair) && on_disk(pair)) flags[flag_of(pair)] = true;
+  // The rules of check, which gives the sectors their owners.
+  ListWalk walk;
+  start_list_walk(walk, {entry.list_track, entry.list_sector},
+                  {.stop_at_link_outside = true,
+                   .stop_at_loop = true,
+                   .stop_at_unreadable = true});
+  ListStep step{};
+  while (next_list_step(walk, step)) {
+    if (step.kind != StepKind::hole && on_disk(step.sector)) {
+      flags[flag_of(step.sector)] = true;
     }
-    link = list.next;
   }
 }
 
