@@ -109,12 +109,12 @@ TEST_F(LockTest, WrongArgumentCountsPrintTheCommandsOwnUsage) {
       std::vector<std::string> args{command};
       args.insert(args.end(), rest.begin(), rest.end());
       expect_run(run(args), 35, "",
-                 "usage: dfy " + command + " <dsk_image> <dfy_name>\n");
+                 "usage: dfy " + command + " [-v] <dsk_image> <dfy_name>\n");
     }
   }
   // The count is checked before the image is opened.
   expect_run(run({"lock", "missing.dsk"}), 35, "",
-             "usage: dfy lock <dsk_image> <dfy_name>\n");
+             "usage: dfy lock [-v] <dsk_image> <dfy_name>\n");
   EXPECT_EQ(file("disk.dsk"), image.bytes);
 }
 

@@ -263,6 +263,40 @@ TEST_F(WriteFailureTest, FailedDelNeverLeavesALiveFileOnFreeSectors) {
   EXPECT_EQ(file("disk.dsk"), deleted);
 }
 
+// del of a pattern deletes one whole file at a time: a failure at any
+// write leaves each file either as it was, or deleted with its track kept
+// (its sectors freed or still in use, never another's); the files before
+// the failed one are deleted and their sectors free.
+TEST_F(WriteFailureTest, FailedDelOfAPatternLeavesEachFileDoneOrUntouched) {
+  TestImage image;
+  image.add_file("KEEP", 0x00, dos_text("KEEP\n"));
+  std::vector<PlacedFile> doomed;
+  for (const char* name : {"D1", "D2", "D3"}) {
+    doomed.push_back(
+        image.add_file(name, 0x04, binary_content(0x300, Bytes(300, 1))));
+  }
+  const std::vector<std::string> args{"del", "disk.dsk", "D?"};
+  put("disk.dsk", image.bytes);
+  int count = 0;
+  const std::vector<ImageWrite> writes = image_writes(args, "disk.dsk", count);
+  ASSERT_EQ(static_cast<int>(writes.size()), count);
+  // Each file: its track, its marker, the VTOC.
+  ASSERT_EQ(count, 9);
+  fail_each_write(args, image.bytes, count, [&](int n, const Bytes& after) {
+    TestImage left;
+    left.bytes = after;
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+      const PlacedFile& file = doomed[i];
+      const bool done = static_cast<int>(3 * i + 3) < n;
+      const bool deleted = after[file.entry_pos] == 0xFF;
+      EXPECT_EQ(deleted, static_cast<int>(3 * i + 2) < n) << "file " << i;
+      for (const TrackSector ts : file.data) {
+        EXPECT_EQ(left.is_free(ts.track, ts.sector), done) << "file " << i;
+      }
+    }
+  });
+}
+
 // lock, unlock and ren change one entry with one write: when it fails, the
 // run ends with status 30 and the image is as it was.
 TEST_F(WriteFailureTest, FailedEntryChangeLeavesTheImageAlone) {

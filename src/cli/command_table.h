@@ -60,6 +60,7 @@ enum class Option : std::uint8_t {
   hex_dump = 16,     // -x: out writes the file's data as a hex dump
   disassembly = 32,  // -d: out writes the file's data as 6502 code
   cmos = 64,         // --65c02: the code is 65C02 code; only beside -d
+  verbose = 128,     // -v: a line on standard error per file acted on
 };
 using OptionSet = std::uint8_t;
 
@@ -91,6 +92,7 @@ inline constexpr std::array option_words{
     OptionWord{Option::disassembly, "-d"},
     OptionWord{Option::cmos, "--65c02", Argument::none,
                static_cast<OptionSet>(Option::disassembly)},
+    OptionWord{Option::verbose, "-v"},
 };
 
 // The options that say how a file is copied exclude each other: where a

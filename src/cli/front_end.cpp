@@ -314,6 +314,7 @@ void apply_options(OptionSet given) {
   run_context.hex_dump = has_option(given, Option::hex_dump) ? 1 : 0;
   run_context.disassembly = has_option(given, Option::disassembly) ? 1 : 0;
   run_context.cmos = has_option(given, Option::cmos) ? 1 : 0;
+  run_context.verbose = has_option(given, Option::verbose) ? 1 : 0;
 }
 
 void check_standard_output() {
@@ -367,6 +368,7 @@ int run_command_line(int argc, char** argv) {
   Reading reading;
   const CommandRow* row = find_row(argc, argv, reading);
   if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
+  run_context.usage = usage_message(*row);
   apply_options(reading.given);
   const int first = reading.first;
   const int count = reading.count;

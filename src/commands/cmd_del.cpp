@@ -9,6 +9,7 @@
 // list. The next in would otherwise write a file over them.
 #include "commands/commands.h"
 #include "commands/file_names.h"
+#include "commands/name_patterns.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/list_walk.h"
@@ -17,8 +18,10 @@
 
 namespace dfy {
 
-void cmd_del() {
-  find_file_or_refuse(ExitStatus::del_not_found);
+namespace {
+
+// Deletes the file in the run's entry, at entry_pos, and writes the VTOC.
+void delete_file() {
   // The list sectors are counted toward the walk limit, the data pairs
   // not; every pair of a list is freed, holes passed over.
   ListWalk walk;
@@ -51,6 +54,32 @@ void cmd_del() {
     fatal_exit(ExitStatus::del_corrupted_list, "Corrupted sector list\n\n");
   }
   write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
+  tell_done("deleted", run_context.entry);
+}
+
+}  // namespace
+
+// A pattern deletes every file it matches, one whole delete at a time, so
+// a run that fails part-way leaves each file deleted or as it was. A
+// locked match is refused before anything is written: a pattern is easily
+// wider than meant, and locked files are the ones kept on purpose.
+void cmd_del() {
+  const std::span<const MatchedFile> files =
+      match_files_or_refuse(ExitStatus::del_not_found);
+  if (files.empty()) {
+    find_file_or_refuse(ExitStatus::del_not_found);
+    delete_file();
+    return;
+  }
+  for (const MatchedFile& file : files) {
+    if ((file.entry.type & locked_flag) != 0) {
+      fatal_exit(ExitStatus::file_locked, "File locked.\n");
+    }
+  }
+  for (const MatchedFile& file : files) {
+    take_matched_file(file);
+    delete_file();
+  }
 }
 
 }  // namespace dfy

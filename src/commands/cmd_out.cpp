@@ -8,7 +8,9 @@
 
 #include "commands/commands.h"
 #include "commands/file_export.h"
+#include "commands/name_patterns.h"
 #include "commands/out_file.h"
+#include "commands/out_files.h"
 #include "commands/output.h"
 #include "convert/extract.h"
 #include "core/fatal.h"
@@ -69,7 +71,12 @@ void cmd_out() {
     }
     return;
   }
+  if (out_matching_files()) return;
   find_out_file();
+  write_out_file();
+}
+
+void write_out_file() {
   const FileTypeRow* row = file_type_row(run_context.entry.type);
   const bool keeps_holes = row != nullptr && row->sparse_raw;
 
@@ -104,6 +111,10 @@ void cmd_out() {
   convert_file({run_context.entry.list_track, run_context.entry.list_sector},
                handler, keeps_holes && run_context.raw != 0);
   close_output();
+  tell_done("copied", run_context.entry,
+            run_context.stream_named != 0 || run_context.host_name[0] == '\0'
+                ? "stdout"
+                : run_context.host_name);
 }
 
 ListWalkRules out_walk_rules(bool keep_holes) {

@@ -2,6 +2,7 @@
 #include "commands/out_file.h"
 
 #include "commands/file_names.h"
+#include "commands/name_patterns.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/catalog.h"
@@ -9,6 +10,10 @@
 namespace dfy {
 
 void find_out_file() {
+  if (is_unmatched_pattern()) {
+    fatal_exit(ExitStatus::out_usage,
+               run_context.usage != nullptr ? run_context.usage : "");
+  }
   find_file_or_refuse(ExitStatus::out_not_found);
   run_context.file_type = run_context.entry.type & type_code_mask;
 }

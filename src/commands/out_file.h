@@ -4,10 +4,17 @@
 
 namespace dfy {
 
-// Finds the live entry named target_name and leaves it in the run's entry,
-// its type code in file_type. Ends the run with status 6 when there is
-// none.
+// Finds the live entry named target_name (or the one named so ignoring
+// case) and leaves it in the run's entry, its type code in file_type.
+// Ends the run with status 6 when there is none, and with the command's
+// usage status for a pattern no file has as its name: out -l and out -p
+// copy one file.
 void find_out_file();
+
+// out: copies the file in the run's entry to host_name, or to standard
+// output when the run's output is already set, converted by its type
+// unless raw is set.
+void write_out_file();
 
 // out -l: ends the run with status 43, for a record length that is not a
 // number from 1 to 32767 or a file that is not of type T.

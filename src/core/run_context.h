@@ -33,6 +33,11 @@ struct RunContext {
   // 1 when the host file argument of `out` or `in` was "-": the standard
   // stream named outright, which binary and raw files may use too.
   std::uint16_t stream_named;
+  // 1 when "-v" was given: a line on standard error per file acted on.
+  std::uint16_t verbose;
+  // The usage message of the running command, for a refusal of its
+  // arguments that only the command can make.
+  const char* usage;
   // Mode of the host file: "w"/"wb" for out, "r"/"rb" for in.
   const char* open_mode;
   // The Apple file name argument, 30 characters, space padded.

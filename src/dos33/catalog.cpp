@@ -7,6 +7,22 @@
 
 namespace dfy {
 
+namespace {
+
+constinit EntryPosition visiting = 0;
+
+constexpr EntryPosition entry_position(TrackSector sector, std::size_t index) {
+  return (EntryPosition{sector.track} * sectors_per_track + sector.sector) *
+             sector_size +
+         static_cast<EntryPosition>(catalog_entry_offset(index));
+}
+
+}  // namespace
+
+EntryPosition visited_position() {
+  return visiting;
+}
+
 std::uint16_t walk_catalog(CatalogVisitor visitor) {
   TrackSector link{run_context.vtoc.catalog_track,
                    run_context.vtoc.catalog_sector};
@@ -18,12 +34,10 @@ std::uint16_t walk_catalog(CatalogVisitor visitor) {
     if (counter >= walk_limit || result != 0 || is_none(link)) break;
     read_sector(link.track, link.sector, sector_bytes(sector));
     for (std::size_t i = 0; i < entries_per_catalog_sector; ++i) {
+      visiting = entry_position(link, i);
       result = visitor(sector.entries[i]);
       if (result != 0) {
-        run_context.entry_pos =
-            (EntryPosition{link.track} * sectors_per_track + link.sector) *
-                sector_size +
-            static_cast<EntryPosition>(catalog_entry_offset(i));
+        run_context.entry_pos = visiting;
         break;
       }
     }

@@ -64,6 +64,9 @@ using CatalogVisitor = std::uint16_t (*)(const CatalogEntry& entry);
 // 1 for a link outside the disk. Writes nothing.
 std::uint16_t walk_catalog(CatalogVisitor visitor);
 
+// The position of the entry a visitor is being handed, during the call.
+EntryPosition visited_position();
+
 // One flag per sector of the disk, indexed by track * 16 + sector.
 using SectorFlags = std::array<bool, walk_limit>;
 

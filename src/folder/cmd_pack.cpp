@@ -21,6 +21,7 @@
 
 #include "commands/commands.h"
 #include "commands/file_import.h"
+#include "commands/host_names.h"
 #include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
@@ -30,7 +31,6 @@
 #include "dos33/sector_io.h"
 #include "dos33/vtoc.h"
 #include "folder/folder_commands.h"
-#include "folder/host_names.h"
 #include "folder/manifest.h"
 #include "host/regular_file.h"
 #include "image/format_names.h"

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "commands/file_export.h"
+#include "commands/host_names.h"
 #include "commands/json_text.h"
 #include "commands/output.h"
 #include "convert/extract.h"
@@ -35,7 +36,6 @@
 #include "folder/file_damage.h"
 #include "folder/file_forms.h"
 #include "folder/folder_commands.h"
-#include "folder/host_names.h"
 #include "types/file_types.h"
 
 namespace dfy {

@@ -5,7 +5,7 @@
 // their stems and extensions are equal without case; the k-th name of one
 // stem and extension gets ~k (the first none), which is the first suffix
 // not yet taken.
-#include "folder/host_names.h"
+#include "commands/host_names.h"
 
 #include <array>
 #include <cstdio>
