@@ -13,9 +13,10 @@ set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 sample=$(cd "$(dirname "$0")/.." && pwd)/samples/demo.dsk
+bench_dir=$(cd "$(dirname "$0")" && pwd)
 dfy=$build/dfy
 mkdisk=$build/dfy-mkdisk
-for tool in hyperfine strace valgrind /usr/bin/time; do
+for tool in hyperfine strace valgrind /usr/bin/time python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "bench: $tool is missing (apt-get install hyperfine strace time valgrind)" >&2
     exit 2
@@ -134,6 +135,10 @@ seq 1 3000 | head -c 8184 >page.bin
 head -c 32768 "$dfy" >code.bin
 "$dfy" in b.800 code.dsk CODE code.bin
 
+# A ProDOS volume of 65,535 blocks (32 MB) with 2,000 text files in 40
+# subdirectories and a 1 MiB text file stored as a tree.
+python3 "$bench_dir/make_prodos_volume.py" big.hdv
+
 # Bytes each command moves, for a host file of as many bytes to cat or cp,
 # and the sectors it reads or writes: every run reads the VTOC; dir reads
 # the 15 catalog sectors; out and del find BIG in the first catalog sector;
@@ -167,6 +172,11 @@ bin_sectors=$(((60 * 1024 + 4 + 255) / 256))
 bytes[in_b]=$((60 * 1024));          sectors[in_b]=$((1 + 15 + 1 + bin_sectors + 2 + 1 + 1))
 bytes[in_b_woz]=${bytes[in_b]};      sectors[in_b_woz]=${sectors[in_b]}
 bytes[dir_bin_woz]=${bytes[dir]};    sectors[dir_bin_woz]=${sectors[dir]}
+# dir of the ProDOS volume reads its 164 directory blocks and 16 bit map
+# blocks; out of the tree file its master index, 5 index blocks and 2,048
+# data blocks, after the volume directory's blocks.
+bytes[prodos_dir]=$(((164 + 16) * 512)); sectors[prodos_dir]=$(((164 + 16) * 2))
+bytes[prodos_out]=$((1 << 20));      sectors[prodos_out]=$(((4 + 1 + 5 + 2048) * 2))
 for k in "${!bytes[@]}"; do head -c "${bytes[$k]}" /dev/zero >"same.$k"; done
 
 declare -A cmd prep base base_prep
@@ -216,13 +226,20 @@ cmd[in_b_woz]="$dfy in b work.woz BIN bin.60k"; prep[in_b_woz]="cp blank.woz wor
 base[in_b_woz]="$dfy in b work.dsk BIN bin.60k"; base_prep[in_b_woz]="cp blank.dsk work.dsk"
 cmd[dir_bin_woz]="$dfy dir bin.woz";          prep[dir_bin_woz]=true
 base[dir_bin_woz]="$dfy dir bin.dsk";          base_prep[dir_bin_woz]=true
+# The ProDOS volume: dir of it against cat of its directories' bytes, out
+# of the tree file to standard output against cat of as many bytes.
+cmd[prodos_dir]="$dfy dir big.hdv";           prep[prodos_dir]=true
+base[prodos_dir]="cat same.prodos_dir";        base_prep[prodos_dir]=true
+cmd[prodos_out]="$dfy out big.hdv TREE";      prep[prodos_out]=true
+base[prodos_out]="cat same.prodos_out";        base_prep[prodos_out]=true
 
 # System calls of a run that does nothing but start and print its usage.
 strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
 order=(dir out out_cat out_raw in del dir_woz out_woz in_a in_a20 in_i in_b
-  in_b_woz dir_bin_woz unpack pack dir_long out_pic out_hex out_dis)
+  in_b_woz dir_bin_woz unpack pack dir_long out_pic out_hex out_dis
+  prodos_dir prodos_out)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "base ms" ratio \
   syscalls "per sector" "peak KiB" allocs
 for k in "${order[@]}"; do
@@ -263,6 +280,9 @@ echo "dir_woz, out_woz: the same commands on the disks as WOZ 2 files, read"
 echo "whole and decoded once when opened; per sector divides by the same count."
 echo "unpack, pack: a disk of 40 files (ten each of T, A, B, S), against a"
 echo "bash loop of 40 out runs, or dfy-mkdisk and 40 in runs, doing the same."
+echo "prodos_dir, prodos_out: dir of a 32 MB ProDOS volume (.hdv) of 2,000"
+echo "files, out of its 1 MiB tree file, against cat of as many bytes; per"
+echo "sector counts each 512-byte block as two sectors."
 
 # A run over many images: dir -j over 10,000 copies of the sample disk in
 # one run, the same as one run per image, four runs side by side (xargs

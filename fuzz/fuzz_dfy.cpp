@@ -205,8 +205,9 @@ std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   return 2 + files * (3 + pair_lines) + claims + 2 * dfy::walk_limit;
 }
 
-// A line is at most a sector and two quoted 30-character names long.
-constexpr std::uint64_t longest_check_line = 128;
+// A line is at most a sector and two quoted 30-character names long; on a
+// ProDOS volume, a block and two quoted paths of up to 65 names.
+constexpr std::uint64_t longest_check_line = 2 * 65 * 16 + 128;
 
 // The number of findings a summary line states, or -1 for any other text.
 long long summary_count(const std::string& line) {

@@ -8,6 +8,7 @@
 
 #include "fuzz_input.h"
 #include "support/packed_files.h"
+#include "support/prodos_volume.h"
 #include "support/test_image.h"
 
 using dfy::fuzz::Op;
@@ -271,6 +272,75 @@ int main(int argc, char** argv) {
   files_as.push_back(Bytes(packed.begin(), packed.begin() + packed.size() / 2));
   for (const Bytes& file : files_as) {
     for (const Command& c : commands) {
+      dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),
+                            raw_seed(c.op, c.name, c.type, c.source, file));
+    }
+  }
+
+  // ProDOS volumes: a file of each storage kind and subdirectories, in
+  // DOS order and in ProDOS order under the harness's .dsk name, a hybrid
+  // disk, and damaged ones (a directory chain that loops, an index entry
+  // outside the volume, a subdirectory that points back), each with the
+  // commands that read them and some that are refused.
+  dfy::test::ProdosVolume volume("FUZZ.VOL");
+  dfy::test::ProdosFile text;
+  text.type = 0x04;
+  text.created = dfy::test::prodos_stamp(18, 1, 13, 9, 9);
+  volume.add_file(0, "NOTES", dfy::test::dos_text("HELLO\nWORLD\n"), text);
+  dfy::test::ProdosFile binary;
+  binary.type = 0x06;
+  binary.aux_type = 0x300;
+  volume.add_file(0, "CODE", Bytes(1500, 0x60), binary);
+  dfy::test::ProdosFile sparse = binary;
+  sparse.sparse = true;
+  Bytes tree(140000, 0);
+  tree[0] = 1;
+  tree[139999] = 2;
+  volume.add_file(0, "TREE", tree, sparse);
+  volume.add_extended_file(0, "FORKED", Bytes(600, 1), Bytes(10, 2));
+  const int sub = volume.add_directory(0, "SUB");
+  dfy::test::ProdosFile lower = text;
+  lower.lower_case = 0x1E;
+  volume.add_file(volume.add_directory(sub, "INNER"), "HELLO",
+                  dfy::test::dos_text("DEEP\n"), lower);
+  std::vector<Bytes> volumes{volume.dos_order(),
+                             volume.image(dfy::ImageFormat::prodos_order)};
+  dfy::test::ProdosVolume looping = volume;
+  looping.put_u16(5, 2, 3);
+  volumes.push_back(looping.dos_order());
+  dfy::test::ProdosVolume far_key = volume;
+  far_key.put_u16(far_key.directory_key(0), 4 + 0x27 + 0x11, 60000);
+  volumes.push_back(far_key.dos_order());
+  dfy::test::ProdosVolume back = volume;
+  back.put_u16(2, 4 + 5 * 0x27 + 0x11, 2);
+  volumes.push_back(back.dos_order());
+  Bytes hybrid = volume.dos_order();
+  std::copy(files.bytes.begin() + dfy::test::sector_offset(17, 0),
+            files.bytes.begin() + dfy::test::sector_offset(18, 0),
+            hybrid.begin() + dfy::test::sector_offset(17, 0));
+  volumes.push_back(hybrid);
+  const std::vector<Command> prodos_commands{
+      {Op::dir, "", "", {}},
+      {Op::dir_long, "", "", {}},
+      {Op::dir_json, "", "", {}},
+      {Op::check, "", "", {}},
+      {Op::out, "NOTES", "", {}},
+      {Op::out, "sub/inner/hello", "", {}},
+      {Op::out, "SUB", "", {}},
+      {Op::out_raw, "TREE", "", {}},
+      {Op::out_raw, "FORKED", "", {}},
+      {Op::out_hex, "CODE", "", {}},
+      {Op::out_disassembly, "CODE", "", {}},
+      {Op::out_picture, "CODE", "", {}},
+      {Op::out_records, "NOTES", "10", {}},
+      {Op::del, "NOTES", "", {}},
+      {Op::in, "NEW", "t", dfy::test::bytes_of("TEXT\n")},
+      {Op::dir_json_several, "", "d", Bytes(4096, 0)},
+      {Op::check_several, "", "o", Bytes(4096, 0)},
+      {Op::unpack, "", "", {}},
+  };
+  for (const Bytes& file : volumes) {
+    for (const Command& c : prodos_commands) {
       dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),
                             raw_seed(c.op, c.name, c.type, c.source, file));
     }

@@ -143,6 +143,24 @@ TEST_F(ProdosCheckTest, EachFinding) {
          v.put_u16(2, 4 + 0x27 + 0x11, 2);
        },
        "\"SUB\": directory chain comes back to block 2\n1 problem found.\n"},
+      {"every index entry outside: sixteen lines, then a count",
+       [](ProdosVolume& v) {
+         const PlacedProdosFile f = v.add_file(0, "F", pattern(1000, 1));
+         for (int i = 0; i < 256; ++i) {
+           v.block(f.key_block)[i] = 0x60;
+           v.block(f.key_block)[256 + i] = 0xEA;  // 60000
+         }
+         for (const std::uint16_t b : f.data_blocks)
+           v.set_free(b, true);
+       },
+       [] {
+         std::string report;
+         for (int i = 0; i < 16; ++i)
+           report += "\"F\": block 60000 is outside the volume\n";
+         return report +
+                "\"F\": 240 more index entries outside the volume or "
+                "already visited\n17 problems found.\n";
+       }()},
       {"extended file's resource fork",
        [](ProdosVolume& v) {
          const PlacedProdosFile f =

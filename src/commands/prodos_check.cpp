@@ -67,6 +67,11 @@ constinit std::uint64_t finding_count = 0;
 // The file being examined.
 constinit std::uint32_t current_owner = 0;
 constinit bool fork_damaged = false;
+// A file's index entries that leave the volume or name a block it already
+// has get a line each up to this many, then one line that counts the rest:
+// a hostile tree would otherwise give 32,768 lines.
+constexpr std::uint32_t max_fork_fault_lines = 16;
+constinit std::uint32_t fork_faults = 0;
 
 std::uint32_t add_owner(std::string_view path) {
   const std::uint32_t owner = first_path_owner + owner_count;
@@ -215,6 +220,7 @@ void report_fork_fault(ForkFault fault, std::uint32_t block) {
     unreadable[block] = true;
     return;
   }
+  if (fork_faults++ >= max_fork_fault_lines) return;
   begin_finding(current_path);
   if (fault == ForkFault::outside) {
     std::printf("block %lu is outside the volume\n",
@@ -255,12 +261,26 @@ void compare_blocks_used(std::uint32_t stated, std::uint32_t counted) {
               static_cast<unsigned long>(counted));
 }
 
+void examine_file(const ProdosEntry& entry);
+
 void examine_entry(const WalkedEntry& walked) {
   const ProdosEntry& entry = walked.entry;
   if (entry.storage == Storage::subdirectory) return;
   current_path = walked.path;
   current_owner = add_owner(walked.path);
   fork_damaged = false;
+  fork_faults = 0;
+  examine_file(entry);
+  if (fork_faults > max_fork_fault_lines) {
+    begin_finding(current_path);
+    std::printf(
+        "%lu more index entries outside the volume or already "
+        "visited\n",
+        static_cast<unsigned long>(fork_faults - max_fork_fault_lines));
+  }
+}
+
+void examine_file(const ProdosEntry& entry) {
   switch (entry.storage) {
     case Storage::seedling:
     case Storage::sapling:
