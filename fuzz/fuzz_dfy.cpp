@@ -418,6 +418,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       if (!in.type.empty()) args.push_back("--65c02");
       args.insert(args.end(), {image, in.name, dest});
       break;
+    case dfy::fuzz::Op::sector:
+      args.insert(args.end(), {"sector", image, in.type, in.name});
+      break;
+    case dfy::fuzz::Op::sector_raw:
+      args.insert(args.end(), {"sector", "-r", image, in.type, in.name, dest});
+      break;
+    case dfy::fuzz::Op::sector_write:
+      args.insert(args.end(),
+                  {"sector", "-w", image, in.type, in.name, source});
+      break;
   }
   const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
                       in.op == dfy::fuzz::Op::mkdisk_from;
@@ -442,7 +452,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                         in.op == dfy::fuzz::Op::dir_json_several;
   const bool quiet =
       in.op == dfy::fuzz::Op::dir || in.op == dfy::fuzz::Op::dir_long ||
-      in.op == dfy::fuzz::Op::dir_several || in.op == dfy::fuzz::Op::vol;
+      in.op == dfy::fuzz::Op::dir_several || in.op == dfy::fuzz::Op::vol ||
+      in.op == dfy::fuzz::Op::sector;
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());

@@ -59,8 +59,13 @@ enum class Op : std::uint8_t {
   out_hex,      // out -x, to a file
   // out -d, to a file; with --65c02 when the type argument is not empty
   out_disassembly,
+  // sector, -r to a file, -w from the source: the type argument is the
+  // track, the name the sector
+  sector,
+  sector_raw,
+  sector_write,
 };
-inline constexpr std::uint8_t op_count = 26;
+inline constexpr std::uint8_t op_count = 29;
 
 struct Input {
   Op op = Op::dir;

@@ -228,6 +228,10 @@ int main(int argc, char** argv) {
       {Op::out_hex, "RANDOM", "", {}},
       {Op::out_disassembly, "CODE", "", {}},
       {Op::out_disassembly, "PROG", "c", {}},
+      {Op::sector, "0", "17", {}},
+      {Op::sector_raw, "0xF", "0x11", {}},
+      {Op::sector_write, "15", "17", Bytes(256, 0xA0)},
+      {Op::sector_write, "3", "20", Bytes(255, 0)},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},

@@ -54,6 +54,15 @@ constexpr auto rows = std::to_array<CommandRow>({
     {.word = "vol", .routine = cmd_vol, .args = {image}, .prints = true},
     {.word = "vol", .routine = cmd_vol, .args = {image, volume},
      .access = update, .usage = vol_usage},
+    // sector shows a sector, -r copies it out, -w replaces it; the last
+    // row's lines tell all three.
+    {.word = "sector", .mode = "-r", .routine = cmd_sector_raw,
+     .args = {image, track, sector, destination}, .reads_file_system = false},
+    {.word = "sector", .mode = "-w", .routine = cmd_sector_write,
+     .args = {image, track, sector, source}, .access = update,
+     .reads_file_system = false},
+    {.word = "sector", .routine = cmd_sector, .args = {image, track, sector},
+     .usage = sector_usage, .prints = true, .reads_file_system = false},
     {.word = "unpack", .routine = cmd_unpack, .args = {image, folder},
      .usage = unpack_usage},
     {.word = "pack", .routine = cmd_pack, .args = {folder, new_image},

@@ -25,6 +25,8 @@ enum class Argument : std::uint8_t {
   folder,         // the folder of unpack and pack, into folder_name
   new_image,      // an image the routine makes; only its name is kept
   record_length,  // the value of out -l, a decimal number
+  track,          // the track of sector, into sector_track
+  sector,         // the sector of sector, into sector_number
 };
 
 // The host files are the only arguments that may be left out.
@@ -139,6 +141,9 @@ struct CommandRow {
   // or printed. (out checks its destination itself, standard output or
   // not.)
   bool prints = false;
+  // The disk's file system (a DOS 3.3 VTOC or a ProDOS volume) is found
+  // before the routine runs; `sector` works below it, on any disk.
+  bool reads_file_system = true;
 };
 
 constexpr std::uint8_t argument_count(const CommandRow& row) {

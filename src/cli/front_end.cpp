@@ -266,6 +266,47 @@ std::uint16_t parse_load_address(const char* text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// A track or sector number of `sector`: decimal digits, or hex digits
+// after 0x (either case); false for anything else or a value above `most`.
+bool parse_sector_part(const char* text, unsigned most, std::uint16_t& out) {
+  unsigned base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+  }
+  if (*text == '\0') return false;
+  unsigned value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    unsigned digit = 0;
+    if (*c >= '0' && *c <= '9') {
+      digit = static_cast<unsigned>(*c - '0');
+    } else if (base == 16 && *c >= 'a' && *c <= 'f') {
+      digit = static_cast<unsigned>(*c - 'a' + 10);
+    } else if (base == 16 && *c >= 'A' && *c <= 'F') {
+      digit = static_cast<unsigned>(*c - 'A' + 10);
+    } else {
+      return false;
+    }
+    value = value * base + digit;
+    if (value > most) return false;
+  }
+  out = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+// The track and sector of `sector`, checked before the image is opened.
+void parse_sector_address(const char* track, const char* sector) {
+  if (parse_sector_part(track, track_count - 1, run_context.sector_track) &&
+      parse_sector_part(sector, sectors_per_track - 1,
+                        run_context.sector_number)) {
+    return;
+  }
+  static std::array<char, 128> message;
+  std::snprintf(message.data(), message.size(),
+                "No such sector: track %.40s, sector %.40s.\n", track, sector);
+  fatal_exit(ExitStatus::no_such_sector, message.data());
+}
+
 }  // namespace
 
 void parse_type_argument(const char* text) {
@@ -329,8 +370,12 @@ void run_on_image(const CommandRow& row, const char* image_name,
   open_image(image_name, for_update);
   prepare_target_name(apple_name);
   run_context.path_argument = apple_name;
-  recognise_file_system();
-  routine_on_file_system(row.routine)();
+  if (row.reads_file_system) {
+    recognise_file_system();
+    routine_on_file_system(row.routine)();
+  } else {
+    row.routine();
+  }
   check_standard_output();
 
   // A write to the image that never reached it must not pass for success;
@@ -396,6 +441,8 @@ int run_command_line(int argc, char** argv) {
 
   const char* type_argument = nullptr;
   const char* volume_argument = nullptr;
+  const char* track_argument = nullptr;
+  const char* sector_argument = nullptr;
   bool has_destination = false;
   bool has_source = false;
   for (int i = 0; i < count; ++i) {
@@ -441,6 +488,12 @@ int run_command_line(int argc, char** argv) {
       case Argument::new_image:
         image_name = text;
         break;
+      case Argument::track:
+        track_argument = text;
+        break;
+      case Argument::sector:
+        sector_argument = text;
+        break;
     }
   }
   // A host file left out is the standard stream.
@@ -462,6 +515,9 @@ int run_command_line(int argc, char** argv) {
   }
   if (reading.record_length != nullptr) {
     parse_record_length(reading.record_length);
+  }
+  if (track_argument != nullptr && sector_argument != nullptr) {
+    parse_sector_address(track_argument, sector_argument);
   }
 
   if (row->access == ImageAccess::made) {

@@ -21,6 +21,7 @@ extern const char unlock_usage[];
 extern const char ren_usage[];
 extern const char check_usage[];
 extern const char vol_usage[];
+extern const char sector_usage[];
 
 // dir: volume, free count and one line per live file on standard output.
 void cmd_dir();
@@ -60,6 +61,12 @@ void cmd_out_hex();
 // code.
 void cmd_out_disassembly();
 void cmd_out_disassembly_65c02();
+
+// sector: one sector as a hex dump; -r: its 256 bytes raw; -w: replaces
+// it with 256 bytes of a host file or standard input.
+void cmd_sector();
+void cmd_sector_raw();
+void cmd_sector_write();
 
 // in: copies a host file or standard input in as a new file; with -f it
 // replaces a live file of the name.

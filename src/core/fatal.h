@@ -30,7 +30,8 @@ enum class ExitStatus : int {
   out_not_found = 6,
   // out: type S, R, X, Y or unknown without -r [commands/cmd_out]
   out_raw_only_type = 7,
-  // out: binary or raw output to stdout [commands/cmd_out]
+  // out: binary or raw output to stdout [commands/cmd_out]; sector -r:
+  // standard output is a terminal [commands/cmd_sector]
   out_stdout_binary = 8,
   // out and its options: destination cannot be opened [commands/output]
   out_open_failed = 9,
@@ -41,9 +42,11 @@ enum class ExitStatus : int {
   out_corrupted_list = 10,
   // in: type other than t or b without -r [commands/cmd_in]
   in_raw_only_type = 11,
-  // in: binary or raw input from stdin [commands/cmd_in]
+  // in: binary or raw input from stdin [commands/cmd_in]; sector -w:
+  // standard input is a terminal [commands/cmd_sector]
   in_stdin_binary = 12,
-  // in: source cannot be opened [commands/cmd_in]
+  // in, sector -w: source cannot be opened [commands/cmd_in,
+  // commands/cmd_sector]
   in_open_failed = 13,
   // in, ren: a live entry already has the name [commands/file_names]
   in_file_exists = 14,
@@ -76,7 +79,8 @@ enum class ExitStatus : int {
   image_open_failed = 26,
   // VTOC signature bytes differ and the image holds no ProDOS volume
   // either [commands/file_system]; also for dfy-mkdisk's master or source
-  // [dos33/open_disk]
+  // [dos33/open_disk]; sector: a sector image of a size that is no disk's
+  // [commands/cmd_sector]
   not_dos33_image = 27,
   // out, dir, dir -j, dir -l, check: output write or close failed; over
   // several images it ends the run at once [commands/output;
@@ -84,16 +88,18 @@ enum class ExitStatus : int {
   // libpng]; unpack: making the folder or a file in it failed
   // [folder/cmd_unpack]
   out_write_failed = 28,
-  // in: source read error [commands/cmd_in]; pack: the manifest or a file
+  // in, sector -w: source read error [commands/cmd_in,
+  // commands/cmd_sector]; pack: the manifest or a file
   // of the folder cannot be read [folder/manifest, folder/cmd_pack]
   in_read_failed = 29,
   // a write to the image or its close failed [dos33/sector_io; cli/front_end at
   // the close, which stores the image's last bytes]; pack: making, writing
   // or renaming the image [folder/cmd_pack]
   image_write_failed = 30,
-  // out and its options: the destination or standard output is the image
-  // itself; dir, dir -j, dir -l, check, vol: standard output is one of
-  // the images; in: the source is the image [commands/output]
+  // out and its options, sector -r: the destination or standard output is
+  // the image itself; dir, dir -j, dir -l, check, vol, sector: standard
+  // output is one of the images; in: the source is the image
+  // [commands/output]
   out_dest_is_image = 31,
   // in b: source longer than the length field holds [commands/cmd_in]
   binary_too_large = 32,
@@ -101,8 +107,8 @@ enum class ExitStatus : int {
   listing_refused = 33,
   // lock, unlock, ren: no live entry of that name [commands/file_names]
   entry_not_found = 34,
-  // lock, unlock, ren, check, vol, unpack, pack: wrong argument count
-  // [cli/front_end]; pack: a --format word refused [folder/cmd_pack]
+  // lock, unlock, ren, check, vol, unpack, pack, sector: wrong argument
+  // count [cli/front_end]; pack: a --format word refused [folder/cmd_pack]
   command_usage = 35,
   // ren, in -f: the entry is locked [commands/cmd_ren, commands/replace_file]
   file_locked = 36,
@@ -111,7 +117,8 @@ enum class ExitStatus : int {
   // cli/image_collection]; unpack: at least one file was damaged
   // [folder/cmd_unpack]
   check_found_problems = 37,
-  // nibble image: a sector cannot be read; dfy-mkdisk --boot, --from: a
+  // nibble image: a sector cannot be read (sector -w: one whose data
+  // field was not found either); dfy-mkdisk --boot, --from: a
   // sector of the master or source cannot be read [dos33/sector_io]; a
   // ProDOS block a command needs [prodos/volume]
   unreadable_sector = 38,
@@ -136,9 +143,15 @@ enum class ExitStatus : int {
   // in t: a source byte has bit 7 set, so it is no 7-bit text; nothing is
   // written [commands/cmd_in]
   text_not_seven_bit = 45,
+  // sector: the track is not a number from 0 to 34 or the sector not one
+  // from 0 to 15 [cli/front_end]
+  no_such_sector = 46,
   // a command that writes the image: a gzip image with other hard links
   // [container/container]
   image_not_replaceable = 47,
+  // sector -w: the source is not 256 bytes long; nothing is written
+  // [commands/cmd_sector]
+  not_a_sector = 48,
   // a command that changes the disk (in, del, lock, unlock, ren, vol,
   // in -f, unpack, pack, undel) on a ProDOS volume, which dfy only reads
   // [commands/file_system]

@@ -89,6 +89,9 @@ struct RunContext {
   // The Apple file name argument as given (a ProDOS path may be longer
   // than target_name holds); empty text when absent.
   const char* path_argument;
+  // The track (0 to 34) and sector (0 to 15) of `sector`.
+  std::uint16_t sector_track;
+  std::uint16_t sector_number;
 
   // Per-file converter state.
   FillState fill_state;

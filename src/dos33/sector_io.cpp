@@ -52,6 +52,15 @@ void write_sector(std::uint16_t track, std::uint16_t sector,
   commit_image_writes();
 }
 
+void replace_sector(std::uint16_t track, std::uint16_t sector,
+                    ConstSectorSpan buffer) {
+  if (track < track_count && sector < sectors_per_track &&
+      !revive_sector(track, sector)) {
+    unreadable_sector(track, sector);
+  }
+  write_sector(track, sector, buffer);
+}
+
 void commit_image_writes() {
   if (!image_store()) {
     report_file_error(run_context.image_name);

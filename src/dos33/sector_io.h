@@ -24,6 +24,13 @@ void read_sector(std::uint16_t track, std::uint16_t sector, SectorSpan buffer);
 void write_sector(std::uint16_t track, std::uint16_t sector,
                   ConstSectorSpan buffer);
 
+// Replaces the whole sector as write_sector does; a sector of a nibble
+// image that cannot be read only because its data checksum fails gets a
+// new data field in place of the old one (revive_sector). Any other sector
+// that cannot be read ends the run with status 38.
+void replace_sector(std::uint16_t track, std::uint16_t sector,
+                    ConstSectorSpan buffer);
+
 // Sends the bytes written since the last store through to the image file,
 // each changed sector in one write. A failed write ends the run at once with
 // status 30 and the report for the image, so nothing after it reaches the disk.

@@ -333,6 +333,18 @@ bool sector_readable(std::uint16_t track, std::uint16_t sector) {
   return opened.row == nullptr || opened.row->sector(track, sector) != nullptr;
 }
 
+bool revive_sector(std::uint16_t track, std::uint16_t sector) {
+  if (sector_readable(track, sector)) return true;
+  const ImageFormat format = image_format();
+  if (format != ImageFormat::nib && format != ImageFormat::woz1 &&
+      format != ImageFormat::woz2) {
+    return false;
+  }
+  // The cursor may hold the sector's old, missing bytes.
+  opened.cursor_sector = 0;
+  return revive_nibble_sector(track, sector);
+}
+
 void stop_image_writes() {
   opened.writes_stopped = true;
 }

@@ -70,6 +70,12 @@ int image_file_number(std::FILE* image);
 // checksum held.
 bool sector_readable(std::uint16_t track, std::uint16_t sector);
 
+// Makes a sector that cannot be read writable when the image can take a
+// whole new sector there: a nibble image's sector whose address and data
+// fields were found but whose data checksum failed (revive_nibble_sector).
+// False when it cannot; true for a readable sector.
+bool revive_sector(std::uint16_t track, std::uint16_t sector);
+
 // Drops every later write, for a run that ends on a sector it cannot read.
 void stop_image_writes();
 

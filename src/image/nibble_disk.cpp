@@ -35,6 +35,9 @@ constexpr std::size_t max_scan_nibbles =
 struct SectorPlace {
   std::uint32_t data_start;
   bool readable;
+  // The data field was found after the sector's address field, though its
+  // checksum failed: it can be written anew.
+  bool has_field;
 };
 
 constinit std::array<SectorPlace, std::size_t{track_count} * sectors_per_track>
@@ -138,9 +141,9 @@ SectorPlace find_data_field(std::size_t from, std::size_t count,
     if (first + data_field_nibbles > count) break;
     const std::span<const std::uint8_t, data_field_nibbles> field(
         &scan_nibbles[first], data_field_nibbles);
-    return {scan_next[first - 1], decode_data_field(field, out)};
+    return {scan_next[first - 1], decode_data_field(field, out), true};
   }
-  return {0, false};
+  return {0, false, false};
 }
 
 void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
@@ -180,7 +183,10 @@ void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
     SectorBuffer data{};
     const SectorPlace found =
         find_data_field(epilogue + 2, count, SectorSpan(data));
-    if (!found.readable) continue;
+    if (!found.readable) {
+      if (found.has_field && !place.has_field) place = found;
+      continue;
+    }
     place = found;
     std::copy(data.begin(), data.end(),
               disk + (std::size_t{track} * sectors_per_track + logical) *
@@ -237,6 +243,19 @@ void decode_nibble_track(std::uint16_t track) {
 bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector) {
   decode_nibble_track(track);
   return places[std::size_t{track} * sectors_per_track + sector].readable;
+}
+
+bool revive_nibble_sector(std::uint16_t track, std::uint16_t sector) {
+  decode_nibble_track(track);
+  SectorPlace& place = places[std::size_t{track} * sectors_per_track + sector];
+  if (place.readable) return true;
+  if (!place.has_field) return false;
+  place.readable = true;
+  const auto first =
+      disk_in_use +
+      (std::size_t{track} * sectors_per_track + sector) * sector_size;
+  std::fill(first, first + sector_size, 0);
+  return true;
 }
 
 FileRange nibble_track_bytes(std::uint16_t track) {

@@ -46,6 +46,12 @@ void decode_nibble_track(std::uint16_t track);
 // decoded first).
 bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector);
 
+// Makes a sector that cannot be read writable, when its address field and
+// a data field after it were found and only the data checksum failed: its
+// bytes read as zeros from now on, and a write re-encodes that data field.
+// False when the sector has no such field; true for a readable sector.
+bool revive_nibble_sector(std::uint16_t track, std::uint16_t sector);
+
 // The address fields a decoded track holds: DOS 3.3's (prologue D5 AA 96)
 // and those of a 13-sector disk (D5 AA B5), checksums held and naming
 // the track.
