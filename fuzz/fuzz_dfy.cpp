@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,6 +315,46 @@ void expect_sound_summary(const ReportSink& sink, int status,
 }
 
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
+                                        std::size_t max_size);
+
+// Most mutations of a whole nibble image break its container (a WOZ
+// chunk's size, a NIB's length), which the program refuses before it
+// decodes a track. So three times in four such an input keeps its
+// container: one track's nibbles or bits are changed in place, by the
+// fuzzer's own mutations or by a few bit flips, and a WOZ file's CRC is
+// made whole again. Every other input, and the fourth time, is mutated as
+// libFuzzer mutates.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data,
+                                               std::size_t size,
+                                               std::size_t max_size,
+                                               unsigned int seed) {
+  std::minstd_rand random(seed);
+  const std::size_t at = dfy::fuzz::raw_image_offset(data, size);
+  if (at != 0 && random() % 4 != 0) {
+    std::uint8_t* image = data + at;
+    const std::vector<dfy::fuzz::ByteRange> tracks =
+        dfy::fuzz::nibble_track_ranges(image, size - at);
+    if (!tracks.empty()) {
+      const dfy::fuzz::ByteRange track = tracks[random() % tracks.size()];
+      std::uint8_t* bytes = image + track.offset;
+      if (random() % 2 == 0) {
+        // What it leaves past a shorter result stays as it was.
+        LLVMFuzzerMutate(bytes, track.length, track.length);
+      } else {
+        const unsigned flips = 1 + random() % 16;
+        for (unsigned i = 0; i < flips; ++i) {
+          const std::size_t bit = random() % (track.length * 8);
+          bytes[bit / 8] ^= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+        }
+      }
+      dfy::fuzz::update_woz_crc(image, size - at);
+      return size;
+    }
+  }
+  return LLVMFuzzerMutate(data, size, max_size);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/dfy-fuzz-XXXXXX";

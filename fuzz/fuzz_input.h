@@ -79,6 +79,29 @@ struct Input {
 // the data is as long as what is left.
 Input decode(const std::uint8_t* data, std::size_t size);
 
+// Where the image's bytes begin in an input of the raw image form (the
+// image as it is); 0 for an input of patches or one that ends before its
+// image form byte.
+std::size_t raw_image_offset(const std::uint8_t* data, std::size_t size);
+
+// A run of bytes of an image file.
+struct ByteRange {
+  std::size_t offset;
+  std::size_t length;
+};
+
+// The bytes that hold each track's nibbles or bits in a NIB file (232,960
+// bytes) or a WOZ 1 or WOZ 2 file laid out as the program writes them
+// (INFO, TMAP and TRKS first), for the tracks that lie wholly within the
+// file; none for any other file. Changing those bytes changes what a drive
+// would read and leaves the container as sound as it was.
+std::vector<ByteRange> nibble_track_ranges(const std::uint8_t* image,
+                                           std::size_t size);
+
+// Writes the CRC-32 of a WOZ file's bytes after its header into the
+// header; other files are left alone.
+void update_woz_crc(std::uint8_t* image, std::size_t size);
+
 // Writes a seed: the image as whole-sector patches of its sectors that
 // differ from a blank disk.
 std::vector<std::uint8_t> encode(Op op, const std::string& name,

@@ -349,5 +349,56 @@ int main(int argc, char** argv) {
                             raw_seed(c.op, c.name, c.type, c.source, file));
     }
   }
+
+  // Whole NIB, WOZ 1 and WOZ 2 files of several disks, sound and damaged,
+  // for the commands that read and write them each their own way; the
+  // harness's mutator keeps their containers whole.
+  std::vector<Bytes> nibble_files;
+  const std::vector<TestImage> nibble_disks{files, catalog_loop, booting,
+                                            wide_pairs};
+  for (const dfy::ImageFormat format :
+       {dfy::ImageFormat::nib, dfy::ImageFormat::woz1,
+        dfy::ImageFormat::woz2}) {
+    for (const TestImage& disk : nibble_disks) {
+      disk.save(dir / "scratch", format);
+      nibble_files.push_back(dfy::test::read_file(dir / "scratch"));
+      std::filesystem::remove(dir / "scratch");
+    }
+    // Damaged: a catalog sector's data field, the VTOC's (status 38), a
+    // file's data sector, and an address field just before a data field.
+    const Bytes sound = nibble_files[nibble_files.size() - nibble_disks.size()];
+    struct Damage {
+      int track;
+      int sector;
+      long before;  // bytes before the data field's first nibble
+    };
+    for (const Damage d : {Damage{17, 15, -40}, Damage{17, 0, -40},
+                           Damage{18, 14, -40}, Damage{17, 14, 12}}) {
+      Bytes damaged = sound;
+      const std::size_t field =
+          dfy::test::data_field_position(damaged, format, d.track, d.sector);
+      const long step = format == dfy::ImageFormat::nib ? 1 : 8;
+      const long at = static_cast<long>(field) - d.before * step;
+      dfy::test::flip_bit(damaged, format, static_cast<std::size_t>(at), 2);
+      nibble_files.push_back(damaged);
+    }
+  }
+  const std::vector<Op> nibble_ops{
+      Op::dir,           Op::out,         Op::out_raw,
+      Op::del,           Op::in,          Op::in_replace,
+      Op::check,         Op::dir_json,    Op::lock,
+      Op::vol_set,       Op::mkdisk_from, Op::mkdisk_boot,
+      Op::check_several, Op::unpack,      Op::dir_long,
+      Op::out_hex};
+  for (const Bytes& file : nibble_files) {
+    for (const Op op : nibble_ops) {
+      // The first command of the op in the table above.
+      const auto c =
+          std::find_if(commands.begin(), commands.end(),
+                       [op](const Command& k) { return k.op == op; });
+      dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),
+                            raw_seed(c->op, c->name, c->type, c->source, file));
+    }
+  }
   return 0;
 }

@@ -3,7 +3,6 @@
 #include "commands/output.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -59,7 +58,9 @@ void refuse_stdout_image() {
 void refuse_stdout_onto(const char* image_name) {
   struct stat output {};
   struct stat image {};
-  if (fstat(STDOUT_FILENO, &output) != 0 || stat(image_name, &image) != 0) {
+  const int descriptor = fileno(stdout);
+  if (descriptor < 0 || fstat(descriptor, &output) != 0 ||
+      stat(image_name, &image) != 0) {
     return;
   }
   if (output.st_dev == image.st_dev && output.st_ino == image.st_ino) {
