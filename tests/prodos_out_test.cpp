@@ -234,5 +234,21 @@ TEST_F(ProdosOutTest, DumpsOfTheData) {
   }
 }
 
+// A block a file needs that cannot be read on a nibble image ends out
+// with status 38.
+TEST_F(ProdosOutTest, UnreadableBlockIsStatus38) {
+  ProdosVolume volume;
+  const PlacedProdosFile f = volume.add_file(0, "F", pattern(100, 1));
+  ASSERT_EQ(f.key_block, 7);
+  Bytes nib = volume.image(ImageFormat::nib);
+  // Block 7's first half: track 0, DOS logical sector 1.
+  flip_bit(nib, ImageFormat::nib,
+           data_field_position(nib, ImageFormat::nib, 0, 1) + 100, 3);
+  put("v.nib", nib);
+  expect_run(run({"out", "v.nib", "F", "f.bin"}), 38, "",
+             "Unreadable block 7.\n");
+  EXPECT_FALSE(std::filesystem::exists(path("f.bin")));
+}
+
 }  // namespace
 }  // namespace dfy::test

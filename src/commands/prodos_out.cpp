@@ -65,10 +65,10 @@ std::string_view path_found() {
   fatal_exit(status, message.data());
 }
 
-// Finds the file and gathers its data fork. A path that names nothing
-// ends the run with status 6, a directory with 6 and "<path>: is a
-// directory.", a Pascal area or an entry that is no file with 10.
-std::span<const std::uint8_t> find_and_gather() {
+// Finds the file and its data fork. A path that names nothing ends the
+// run with status 6, a directory with 6 and "<path>: is a directory.", a
+// Pascal area or an entry that is no file with 10.
+Fork find_file() {
   found = false;
   walk_volume(DirectoryWalk{nullptr, match_path, nullptr, nullptr});
   if (!found) fatal_exit(ExitStatus::out_not_found, "File not found.\n");
@@ -99,7 +99,12 @@ std::span<const std::uint8_t> find_and_gather() {
   if (fork_capacity(fork.storage) == 0) {
     refuse_entry(ExitStatus::out_corrupted_list, "is no file.");
   }
-  return gather_fork(fork, path_found());
+  return fork;
+}
+
+// The data fork, whole, holes as zeros.
+std::span<const std::uint8_t> find_and_gather() {
+  return gather_fork(find_file(), path_found());
 }
 
 void write_text(std::span<const std::uint8_t> data) {

@@ -65,8 +65,9 @@ struct ForkWalker {
 };
 
 // What gather_fork fills.
-std::array<std::uint8_t, largest_fork + 1> gathered;
+std::array<std::uint8_t, longest_lead + largest_fork + 1> gathered;
 constinit std::uint32_t gather_length = 0;
+constinit std::size_t gather_lead = 0;
 constinit std::string_view gather_path{};
 
 void gather_block(std::uint32_t block, std::uint32_t place) {
@@ -76,7 +77,7 @@ void gather_block(std::uint32_t block, std::uint32_t place) {
   read_needed_block(block, bytes);
   const std::size_t count =
       std::min<std::uint64_t>(block_size, gather_length - at);
-  std::memcpy(gathered.data() + at, bytes.data(), count);
+  std::memcpy(gathered.data() + gather_lead + at, bytes.data(), count);
 }
 
 [[noreturn]] void refuse_damage(ForkFault fault, std::uint32_t block) {
@@ -160,13 +161,14 @@ std::uint32_t walk_fork(const Fork& fork, const ForkWalk& walk) {
   return walker.counted;
 }
 
-std::span<const std::uint8_t> gather_fork(const Fork& fork,
-                                          std::string_view path) {
+std::span<std::uint8_t> gather_fork(const Fork& fork, std::string_view path,
+                                    std::size_t lead) {
   gather_length = std::min(fork.eof, largest_fork);
+  gather_lead = std::min(lead, longest_lead);
   gather_path = path;
-  std::memset(gathered.data(), 0, gather_length);
+  std::memset(gathered.data(), 0, gather_lead + gather_length);
   walk_fork(fork, ForkWalk{gather_index, gather_block, refuse_damage});
-  return std::span<const std::uint8_t>(gathered.data(), gather_length);
+  return std::span<std::uint8_t>(gathered.data(), gather_lead + gather_length);
 }
 
 }  // namespace dfy

@@ -55,9 +55,12 @@ std::uint32_t walk_fork(const Fork& fork, const ForkWalk& walk);
 inline constexpr std::uint32_t largest_fork = 0xFFFFFF;
 
 // Gathers the fork's first `eof` bytes into one buffer, holes and blocks
-// past the last one as zeros. Damage ends the run with status 10 and a
-// line naming `path` and the block.
-std::span<const std::uint8_t> gather_fork(const Fork& fork,
-                                          std::string_view path);
+// past the last one as zeros, after `lead` bytes kept free for the caller
+// (a length field a converter expects); returns the lead and the data.
+// Damage ends the run with status 10 and a line naming `path` and the
+// block.
+inline constexpr std::size_t longest_lead = 2;
+std::span<std::uint8_t> gather_fork(const Fork& fork, std::string_view path,
+                                    std::size_t lead = 0);
 
 }  // namespace dfy
