@@ -104,7 +104,8 @@ Fork find_file() {
 
 // The data fork, whole, holes as zeros.
 std::span<const std::uint8_t> find_and_gather() {
-  return gather_fork(find_file(), path_found());
+  const Fork fork = find_file();
+  return gather_fork(fork, path_found());
 }
 
 void write_text(std::span<const std::uint8_t> data) {
