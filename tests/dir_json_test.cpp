@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/dfy_test.h"
+#include "support/prodos_volume.h"
 
 namespace dfy::test {
 namespace {
@@ -173,13 +174,15 @@ TEST_F(DirJsonTest, EmptyCatalogAndEscapedImageName) {
   TestImage image(1);
   // A UTF-8 name passes as it is.
   save(image, "tab\there\xC3\xA9.dsk");
-  expect_run(run({"dir", "-j", "tab\there\xC3\xA9.dsk"}), 0,
-             R"({"image":"tab\u0009here)"
-             "\xC3\xA9"
-             R"(.dsk","volume":1,"dos_release":3,"free_sectors":)" +
-                 std::to_string(image.free_count()) +
-                 R"(,"files":[],"os":"dos3.3","format":"dsk","compression":"none"})" + "\n",
-             "");
+  expect_run(
+      run({"dir", "-j", "tab\there\xC3\xA9.dsk"}), 0,
+      R"({"image":"tab\u0009here)"
+      "\xC3\xA9"
+      R"(.dsk","volume":1,"dos_release":3,"free_sectors":)" +
+          std::to_string(image.free_count()) +
+          R"(,"files":[],"os":"dos3.3","format":"dsk","compression":"none"})" +
+          "\n",
+      "");
 }
 
 // Image names are host bytes: well-formed UTF-8 passes as it is, and each
@@ -206,10 +209,11 @@ TEST_F(DirJsonTest, ImageNamesThatAreNotUtf8GiveValidUtf8) {
   TestImage image;
   std::vector<std::string> args{"dir", "-j"};
   std::string expected;
-  const std::string rest = R"(","volume":254,"dos_release":3,"free_sectors":)" +
-                           std::to_string(image.free_count()) +
-                           R"(,"files":[],"os":"dos3.3","format":"dsk","compression":"none"})"
-                           "\n";
+  const std::string rest =
+      R"(","volume":254,"dos_release":3,"free_sectors":)" +
+      std::to_string(image.free_count()) +
+      R"(,"files":[],"os":"dos3.3","format":"dsk","compression":"none"})"
+      "\n";
   for (const Name& name : names) {
     save(image, name.bytes);
     args.push_back(name.bytes);
@@ -217,6 +221,15 @@ TEST_F(DirJsonTest, ImageNamesThatAreNotUtf8GiveValidUtf8) {
     expect_run(run({"dir", "-j", name.bytes}), 0,
                R"({"image":")" + name.json + rest, "");
   }
+  // A ProDOS volume's object starts with the name the same way.
+  ProdosVolume volume("PRO");
+  volume.save(path("pro\xFF.po"), ImageFormat::prodos_order);
+  const RunResult prodos = run({"dir", "-j", "pro\xFF.po"});
+  EXPECT_EQ(prodos.status, 0) << prodos.err;
+  EXPECT_EQ(prodos.out.rfind(R"({"image":"pro\u00ff.po","os":)", 0), 0u)
+      << prodos.out;
+  args.push_back("pro\xFF.po");
+  expected += prodos.out;
   // A missing image's error object holds its name twice, in the message
   // too.
   args.push_back("gone\xFF.dsk");
@@ -244,6 +257,7 @@ for line in sys.stdin.buffer.read().split(b"\n")[:-1]:
              "68 61 6c 66 ed a0 80 2e 64 73 6b\n"
              "66 61 72 f4 90 80 80 f5 2e 64 73 6b\n"
              "6c 61 74 69 6e e9 e9 2e 64 73 6b\n"
+             "70 72 6f ff 2e 70 6f\n"
              "67 6f 6e 65 ff 2e 64 73 6b\n",
              "");
 #endif

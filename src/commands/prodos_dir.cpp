@@ -169,8 +169,7 @@ void prodos_dir_json() {
   walk_volume(DirectoryWalk{nullptr, pass_entry, nullptr, nullptr});
   StreamSink out;
   put_text(out, "{\"image\":\"");
-  for (const char* c = run_context.image_name; *c != '\0'; ++c)
-    put_string_byte(out, static_cast<std::uint8_t>(*c));
+  put_host_text(out, run_context.image_name);
   put_text(out, "\",\"os\":\"");
   put_text(out, file_system().os_name);
   put_text(out, "\",\"volume_name\":\"");
