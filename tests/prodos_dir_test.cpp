@@ -166,6 +166,10 @@ TEST_F(ProdosDirTest, ListsTheVolumeDepthFirst) {
 TEST_F(ProdosDirTest, JsonListsEveryEntryWithItsPath) {
   sample_volume().save(path("v.po"), ImageFormat::prodos_order);
   expect_run(run({"dir", "-j", "v.po"}), 0, sample_json("v.po", "po"), "");
+  // The image's name as valid UTF-8: a lone byte as its Latin-1 character.
+  sample_volume().save(path("caf\xE9.po"), ImageFormat::prodos_order);
+  expect_run(run({"dir", "-j", "caf\xE9.po"}), 0,
+             sample_json("caf\\u00e9.po", "po"), "");
 }
 
 // The volume in every image kind of one disk, in either sector order
