@@ -44,8 +44,12 @@ TEST_F(CliTest, UsageErrorsPrintTheUsageTextBeforeOpeningAnything) {
   // None of these images exists: the count is checked first.
   const std::vector<StatusCase> cases{
       {{}, 25, usage},
-      {{"DIR", "missing.dsk"}, 25, usage},
-      {{"list", "missing.dsk"}, 25, usage},
+      {{"DIR", "missing.dsk"},
+       25,
+       "dfy: \"DIR\" is not a dfy command; did you mean \"dir\"?\n" + usage},
+      {{"list", "missing.dsk"},
+       25,
+       "dfy: \"list\" is not a dfy command\n" + usage},
       {{"dir"}, 18, usage},
       {{"dir", "missing.dsk", "-extra"}, 18, usage},
       {{"out", "missing.dsk"}, 19, usage},
@@ -257,11 +261,15 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_TRUE(std::regex_match(version.out,
                                std::regex("dfy [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
-  // Every other word still gives the usage on standard error.
-  for (const char* word : {"--HELP", "-help", "--helpme", "-H", "help", "-v",
-                           "--version2", "-r"}) {
-    expect_run(run({word, "missing.dsk"}), 25, "", usage);
+  // Every other word still gives the usage on standard error, after a
+  // line that names it; an option-like word gets no guess.
+  for (const std::string word :
+       {"--HELP", "-help", "--helpme", "-H", "-v", "--version2", "-r"}) {
+    expect_run(run({word, "missing.dsk"}), 25, "",
+               "dfy: \"" + word + "\" is not a dfy command\n" + usage);
   }
+  expect_run(run({"help", "missing.dsk"}), 25, "",
+             "dfy: \"missing.dsk\" is not a dfy command\n" + usage);
 }
 
 }  // namespace

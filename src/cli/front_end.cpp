@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/command_help.h"
 #include "cli/command_table.h"
 #include "cli/image_collection.h"
 #include "cli/usage.h"
@@ -408,11 +409,25 @@ int run_command_line(int argc, char** argv) {
     std::fputs("dfy " DFY_VERSION "\n", stdout);
     return static_cast<int>(ExitStatus::success);
   }
+  // dfy help, dfy help <command>, dfy <command> --help.
+  if (first_word == "help" && argc == 2) {
+    print_help();
+    return static_cast<int>(ExitStatus::success);
+  }
+  if (first_word == "help" || (argc >= 3 && is_command_word(first_word) &&
+                               std::strcmp(argv[2], "--help") == 0)) {
+    const int word = first_word == "help" ? 2 : 1;
+    if (!print_command_help(argv[word])) {
+      refuse_unknown_command(argc - 1, argv + 1);
+    }
+    check_standard_output();
+    return static_cast<int>(ExitStatus::success);
+  }
 
   take_format_option(argc, argv);
   Reading reading;
   const CommandRow* row = find_row(argc, argv, reading);
-  if (row == nullptr) fatal_exit(ExitStatus::no_command, usage_text);
+  if (row == nullptr) refuse_unknown_command(argc, argv);
   run_context.usage = usage_message(*row);
   apply_options(reading.given);
   const int first = reading.first;

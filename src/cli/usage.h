@@ -46,6 +46,7 @@ inline constexpr const char* mkdisk_usage =
 // The end of --help, after every command's usage.
 inline constexpr const char* help_footer =
     "\n"
+    "\tdfy help <command> (or dfy <command> --help) tells what one does.\n"
     "\tEvery option, exit status and image format: man dfy, man dfy-mkdisk.\n";
 
 }  // namespace dfy
