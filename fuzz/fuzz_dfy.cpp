@@ -187,7 +187,7 @@ std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   const bool dos_order = image.size() <= dfy::image_size &&
                          !starts_with("2IMG") && !starts_with("WOZ1") &&
                          !starts_with("WOZ2");
-  for (std::size_t i = 0; i < dfy::walk_limit; ++i) {
+  for (std::size_t i = 0; i < dfy::max_sector_count; ++i) {
     if (!dos_order) {
       ++k;
       continue;
@@ -203,7 +203,7 @@ std::uint64_t check_line_bound(const std::vector<std::uint8_t>& image) {
   const std::uint64_t claims = 1 + (k + 1) + files * (k + 1 + pairs);
   const std::uint64_t pair_lines = std::min<std::uint64_t>(pairs, 16 + 1);
   // One more line for a sector image of another length than a disk's.
-  return 2 + files * (3 + pair_lines) + claims + 2 * dfy::walk_limit;
+  return 2 + files * (3 + pair_lines) + claims + 2 * dfy::max_sector_count;
 }
 
 // A line is at most a sector and two quoted 30-character names long; on a

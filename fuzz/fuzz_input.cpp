@@ -34,8 +34,8 @@ struct Reader {
 
 std::vector<std::uint8_t> blank_image() {
   std::vector<std::uint8_t> image(image_size);
-  for (std::uint16_t i = 0; i < track_count * sectors_per_track; ++i) {
-    blank_disk_sector(i / sectors_per_track, i % sectors_per_track,
+  for (std::uint16_t i = 0; i < track_count * max_sectors_per_track; ++i) {
+    blank_disk_sector(i / max_sectors_per_track, i % max_sectors_per_track,
                       default_volume,
                       SectorSpan(image.data() + i * sector_size, sector_size));
   }
@@ -60,7 +60,7 @@ Input decode(const std::uint8_t* data, std::size_t size) {
   while (r.at < r.size) {
     const std::size_t low_index = r.byte();
     const std::size_t index = (low_index | (std::size_t{r.byte()} << 8)) %
-                              (track_count * sectors_per_track);
+                              (track_count * max_sectors_per_track);
     const std::vector<std::uint8_t> patch = r.bytes(sector_size);
     std::copy(
         patch.begin(), patch.end(),
@@ -171,7 +171,7 @@ std::vector<std::uint8_t> encode(Op op, const std::string& name,
   out.insert(out.end(), source.begin(), source.end());
   out.push_back(0);  // patches over a blank disk
   const std::vector<std::uint8_t> blank = blank_image();
-  for (std::size_t i = 0; i < track_count * sectors_per_track; ++i) {
+  for (std::size_t i = 0; i < track_count * max_sectors_per_track; ++i) {
     const auto begin = static_cast<std::ptrdiff_t>(i * sector_size);
     if (std::equal(image.begin() + begin, image.begin() + begin + sector_size,
                    blank.begin() + begin)) {

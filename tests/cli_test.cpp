@@ -243,15 +243,15 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
           "\tdfy ren <dsk_image> <old_name> <new_name>\n",
           "\tdfy check <dsk_image>\n",
           "\tdfy unpack <dsk_image> <folder>\n",
-          "\tdfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n",
+          "\tdfy pack [--format dsk|po|2mg|nib|woz|d13] <folder> <dsk_image>\n",
           "\tdfy in -f [-r] ",
           "\tdfy vol <dsk_image> [<n>]\n",
           "\tdfy sector <dsk_image> <track> <sector>\n",
           "\tdfy sector -r <dsk_image> <track> <sector> <dest_file|->\n",
           "\tdfy sector -w <dsk_image> <track> <sector> <source_file|->\n",
           "\tdfy-mkdisk ",
-          "\tdfy-mkdisk [--format ...] --boot ",
-          "\tdfy-mkdisk [--format ...] --from ",
+          "\tdfy-mkdisk [--format ...] [--sectors ...] --boot ",
+          "\tdfy-mkdisk [--format ...] [--sectors ...] --from ",
           "man dfy"}) {
       EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }

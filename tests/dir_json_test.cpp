@@ -78,7 +78,7 @@ const std::string catalog_document =
     R"({"name":"FARDATA","type":"A","type_code":2,"locked":false,)"
     R"("sectors":1,"track":19,"sector":5},)"
     R"({"name":"TRACKZERO","type":"B","type_code":4,"locked":true,)"
-    R"("sectors":2,"track":19,"sector":4,"address":2048,"length":16}],"os":"dos3.3","format":"dsk","compression":"none"})"
+    R"("sectors":2,"track":19,"sector":4,"address":2048,"length":16}],"sectors_per_track":16,"os":"dos3.3","format":"dsk","compression":"none"})"
     "\n";
 
 std::string with_free_count(std::string document, int free_count) {
@@ -163,6 +163,7 @@ for key, value in doc.items():
       "track=19 sector=5\n"
       "name=54 52 41 43 4b 5a 45 52 4f type=42 type_code=4 locked=true "
       "sectors=2 track=19 sector=4 address=2048 length=16\n"
+      "sectors_per_track=16\n"
       "os=64 6f 73 33 2e 33\n"
       "format=64 73 6b\n"
       "compression=6e 6f 6e 65\n";
@@ -180,7 +181,7 @@ TEST_F(DirJsonTest, EmptyCatalogAndEscapedImageName) {
       "\xC3\xA9"
       R"(.dsk","volume":1,"dos_release":3,"free_sectors":)" +
           std::to_string(image.free_count()) +
-          R"(,"files":[],"os":"dos3.3","format":"dsk","compression":"none"})" +
+          R"(,"files":[],"sectors_per_track":16,"os":"dos3.3","format":"dsk","compression":"none"})" +
           "\n",
       "");
 }
@@ -212,7 +213,7 @@ TEST_F(DirJsonTest, ImageNamesThatAreNotUtf8GiveValidUtf8) {
   const std::string rest =
       R"(","volume":254,"dos_release":3,"free_sectors":)" +
       std::to_string(image.free_count()) +
-      R"(,"files":[],"os":"dos3.3","format":"dsk","compression":"none"})"
+      R"(,"files":[],"sectors_per_track":16,"os":"dos3.3","format":"dsk","compression":"none"})"
       "\n";
   for (const Name& name : names) {
     save(image, name.bytes);
@@ -283,7 +284,7 @@ TEST_F(DirJsonTest, NamesAndNumbersComeFromTheBytes) {
           R"("type_code":127,"locked":false,"sectors":65535,"track":34,)"
           R"("sector":15},{"name":"  LEADING  BLANKS","type":"A",)"
           R"("type_code":2,"locked":false,"sectors":1,"track":34,)"
-          R"("sector":14,"length":65535}],"os":"dos3.3","format":"dsk","compression":"none"})"
+          R"("sector":14,"length":65535}],"sectors_per_track":16,"os":"dos3.3","format":"dsk","compression":"none"})"
           "\n",
       "");
 }

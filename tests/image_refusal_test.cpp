@@ -53,13 +53,27 @@ TEST_F(ImageRefusalTest, ThirteenSectorNibAndWozDisks) {
   }
 }
 
-TEST_F(ImageRefusalTest, AnyFileNamedD13) {
+TEST_F(ImageRefusalTest, D13OfAnotherSize) {
+  // A 16-sector disk named .d13, and a 13-sector one cut short or run long.
   TestImage image;
   image.add_file("HELLO", 0x00, dos_text("HELLO\n"));
   save(image, "old.d13");
-  expect_refused("old.d13", thirteen_sectors);
+  expect_refused("old.d13", "Damaged .d13 image: 143360 bytes, not 116480.\n");
   save(image, "OLD.D13");
-  expect_refused("OLD.D13", thirteen_sectors);
+  expect_refused("OLD.D13", "Damaged .d13 image: 143360 bytes, not 116480.\n");
+  TestImage old(254, 13);
+  old.add_file("HELLO", 0x00, dos_text("HELLO\n"));
+  old.save(path("whole.d13"));
+  const Bytes whole = file("whole.d13");
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{116479}, std::size_t{116481}}) {
+    SCOPED_TRACE(size);
+    Bytes bytes = whole;
+    bytes.resize(size, 0);
+    put("x.d13", bytes);
+    expect_refused("x.d13", "Damaged .d13 image: " + std::to_string(size) +
+                                " bytes, not 116480.\n");
+  }
 }
 
 TEST_F(ImageRefusalTest, TwoImgCutShort) {

@@ -690,7 +690,7 @@ TEST_F(PackTest, UsageAndDestinationsThatExist) {
   put("src/disk.json", bytes_of(R"({"files": []})"));
   const std::string unpack_usage = "usage: dfy unpack <dsk_image> <folder>\n";
   const std::string pack_usage =
-      "usage: dfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n";
+      "usage: dfy pack [--format dsk|po|2mg|nib|woz|d13] <folder> <dsk_image>\n";
   expect_run(run({"unpack", "disk.dsk"}), 35, "", unpack_usage);
   expect_run(run({"unpack", "disk.dsk", "a", "b"}), 35, "", unpack_usage);
   expect_run(run({"pack", "src"}), 35, "", pack_usage);
@@ -698,7 +698,7 @@ TEST_F(PackTest, UsageAndDestinationsThatExist) {
   expect_run(run({"pack", "--format", "dsk", "--format", "dsk", "src", "n"}),
              35, "", pack_usage);
   expect_run(run({"pack", "--format", "d64", "src", "new.dsk"}), 35, "",
-             "format must be dsk, po, 2mg, nib or woz: d64\n");
+             "format must be dsk, po, 2mg, nib, woz or d13: d64\n");
   expect_run(run({"pack", "--format", "po", "src", "new.dsk"}), 35, "",
              "a ProDOS-order image needs a name ending in .po: new.dsk\n");
   expect_run(run({"pack", "--format", "dsk", "src", "new.po"}), 35, "",

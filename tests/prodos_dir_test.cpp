@@ -268,9 +268,11 @@ TEST_F(ProdosDirTest, HybridDiskShowsItsDosSide) {
   EXPECT_EQ(listed.status, 0);
   EXPECT_NE(listed.out.find("DOS.SIDE"), std::string::npos);
   EXPECT_EQ(listed.out.find("PRODOS.SIDE"), std::string::npos);
-  EXPECT_NE(run({"dir", "-j", "hybrid.dsk"})
-                .out.find(R"(],"os":"dos3.3","format":"dsk",)"),
-            std::string::npos);
+  EXPECT_NE(
+      run({"dir", "-j", "hybrid.dsk"})
+          .out.find(
+              R"(],"sectors_per_track":16,"os":"dos3.3","format":"dsk",)"),
+      std::string::npos);
   // Without the VTOC the ProDOS side is what the disk holds.
   Bytes no_vtoc = dos.bytes;
   no_vtoc[sector_offset(17, 0) + 0x27] = 0;

@@ -298,7 +298,7 @@ bool parse_sector_part(const char* text, unsigned most, std::uint16_t& out) {
 // The track and sector of `sector`, checked before the image is opened.
 void parse_sector_address(const char* track, const char* sector) {
   if (parse_sector_part(track, track_count - 1, run_context.sector_track) &&
-      parse_sector_part(sector, sectors_per_track - 1,
+      parse_sector_part(sector, max_sectors_per_track - 1,
                         run_context.sector_number)) {
     return;
   }

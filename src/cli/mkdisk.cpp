@@ -22,6 +22,7 @@
 #include "core/run_context.h"
 #include "dos33/blank_disk.h"
 #include "dos33/boot_tracks.h"
+#include "dos33/disk_shape.h"
 #include "dos33/whole_disk.h"
 #include "image/format_names.h"
 #include "image/image_format.h"
@@ -41,15 +42,16 @@ struct Arguments {
   const char* master;
   const char* greeting;
   const char* source;
+  const char* sectors_word;
   std::array<const char*, 2> positional;
   int positional_count;
 };
 
-constexpr std::array<const char * Arguments::*, 4> option_fields{
+constexpr std::array<const char * Arguments::*, 5> option_fields{
     &Arguments::format_word, &Arguments::master, &Arguments::greeting,
-    &Arguments::source};
-constexpr std::array<const char*, 4> option_words{"--format", "--boot",
-                                                  "--greeting", "--from"};
+    &Arguments::source, &Arguments::sectors_word};
+constexpr std::array<const char*, 5> option_words{
+    "--format", "--boot", "--greeting", "--from", "--sectors"};
 
 // False for a line that does not fit the usage.
 bool read_arguments(int argc, char** argv, Arguments& args) {
@@ -80,12 +82,19 @@ int refuse(const char* message, const char* argument) {
 
 std::array<std::uint8_t, image_size> disk;
 
-void make_blank(std::uint8_t volume) {
+void make_blank(std::uint8_t volume, std::uint16_t sectors) {
   for (std::uint16_t t = 0; t < track_count; ++t) {
-    for (std::uint16_t s = 0; s < sectors_per_track; ++s)
-      blank_disk_sector(t, s, volume, sector_of_disk(disk, t, s));
+    for (std::uint16_t s = 0; s < sectors; ++s)
+      blank_disk_sector(t, s, volume, sector_of_disk(disk, t, s), sectors);
   }
 }
+
+constexpr const char* cross_copy_13 =
+    "a 13-sector disk cannot be copied sector for sector onto a 16-sector "
+    "one: use unpack and pack";
+constexpr const char* cross_copy_16 =
+    "a 16-sector disk cannot be copied sector for sector onto a 13-sector "
+    "one: use unpack and pack";
 
 // Opens a master or source image read-only as dfy opens the image of a
 // command and checks its VTOC; statuses 26 and 27 end the run.
@@ -100,14 +109,16 @@ void close_disk() {
   run_context = RunContext{};
 }
 
-int write_new_image(const char* name, ImageFormat format, std::uint8_t volume) {
+int write_new_image(const char* name, ImageFormat format, std::uint8_t volume,
+                    std::uint16_t sectors) {
   std::FILE* image = std::fopen(name, "wbx");
   if (image == nullptr) {
     std::perror(name);
     return status_failed;
   }
   const bool written = write_new_image_file(image, disk, format, volume,
-                                            name_asks_for_gzip(name));
+                                            name_asks_for_gzip(name),
+                                            DiskShape{sectors, nullptr});
   const bool closed = std::fclose(image) == 0;
   if (!written || !closed) {
     if (errno == 0) errno = EIO;
@@ -161,7 +172,25 @@ int run_mkdisk(int argc, char** argv) {
                  choice.subject);
     return status_refused;
   }
-  const ImageFormat format = choice.format;
+  ImageFormat format = choice.format;
+  // The sectors a track of the new disk: --sectors, else the one geometry
+  // the format named holds, else those of the source of a copy, else 16.
+  // A 13-sector disk named for no format of its own is a .d13.
+  const bool format_named = args.format_word != nullptr || names_a_format(name);
+  const Geometries held = format_row(format).geometries;
+  std::uint16_t sectors = max_sectors_per_track;
+  bool sectors_known = true;
+  if (args.sectors_word != nullptr) {
+    if (std::strcmp(args.sectors_word, "13") == 0) {
+      sectors = sectors_per_track_dos32;
+    } else if (std::strcmp(args.sectors_word, "16") != 0) {
+      return refuse("sectors must be 13 or 16: ", args.sectors_word);
+    }
+  } else if (format_named && held == Geometries::thirteen) {
+    sectors = sectors_per_track_dos32;
+  } else if (!format_named || held == Geometries::both) {
+    sectors_known = false;
+  }
   AppleName greeting{};
   if (args.greeting != nullptr) {
     prepare_apple_name(args.greeting, greeting);
@@ -174,24 +203,55 @@ int run_mkdisk(int argc, char** argv) {
 
   if (args.source != nullptr) {
     open_disk(args.source);
+    const std::uint16_t source_sectors = disk_sectors_per_track();
+    if (!sectors_known) sectors = source_sectors;
+    if (source_sectors != sectors) {
+      close_disk();
+      return refuse(source_sectors == max_sectors_per_track ? cross_copy_16
+                                                            : cross_copy_13,
+                    "");
+    }
     read_tracks(0, track_count, disk);
     volume = run_context.vtoc.volume;
     close_disk();
-  } else {
-    make_blank(static_cast<std::uint8_t>(volume));
+  }
+  if (!format_named && sectors != max_sectors_per_track) {
+    format = ImageFormat::d13;
+  }
+  if (!holds_geometry(format_row(format).geometries, sectors)) {
+    if (sectors == max_sectors_per_track) {
+      return refuse("a d13 image holds a 13-sector disk: ", name);
+    } else {
+      return refuse("a 13-sector disk is written as d13, nib or woz: ",
+                    args.format_word != nullptr ? args.format_word : name);
+    }
+  }
+  if (args.greeting != nullptr && sectors != max_sectors_per_track) {
+    return refuse("--greeting needs a 16-sector disk", "");
+  }
+  if (args.source == nullptr) {
+    make_blank(static_cast<std::uint8_t>(volume), sectors);
   }
   if (args.master != nullptr) {
     open_disk(args.master);
-    read_tracks(0, boot_track_count, disk);
+    const std::uint16_t master_sectors = disk_sectors_per_track();
+    if (master_sectors == sectors) read_tracks(0, boot_track_count, disk);
     close_disk();
-    if (!has_dos_boot_sector(disk)) {
+    if (master_sectors != sectors) {
+      std::fprintf(stderr,
+                   "%s: a %u-sector disk does not boot a %u-sector one.\n",
+                   args.master, unsigned{master_sectors}, unsigned{sectors});
+      return status_refused;
+    }
+    if (!has_dos_boot_sector(disk, sectors)) {
       std::fprintf(stderr, "%s: no DOS boot image on tracks 0-2.\n",
                    args.master);
       return status_refused;
     }
     if (args.greeting != nullptr) put_greeting(disk, greeting);
   }
-  return write_new_image(name, format, static_cast<std::uint8_t>(volume));
+  return write_new_image(name, format, static_cast<std::uint8_t>(volume),
+                         sectors);
 }
 
 }  // namespace dfy

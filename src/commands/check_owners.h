@@ -20,7 +20,7 @@
 namespace dfy {
 
 inline constexpr std::size_t max_checked_files =
-    std::size_t{walk_limit} * entries_per_catalog_sector;
+    std::size_t{max_sector_count} * entries_per_catalog_sector;
 
 enum class OwnerKind : std::uint8_t { none, vtoc, catalog, file };
 
@@ -30,17 +30,19 @@ struct SectorOwner {
 };
 
 struct OwnerTable {
-  std::array<bool, walk_limit> catalog;
+  std::array<bool, max_sector_count> catalog;
   std::uint16_t file_count;
   std::array<CatalogEntry, max_checked_files> files;
   // Claims of each file on each sector. One file can name a sector once
   // per list sector of its chain and once per pair: up to 560 + 560 x 122,
   // more than 16 bits hold.
-  std::array<std::array<std::uint32_t, walk_limit>, max_checked_files> claims;
+  std::array<std::array<std::uint32_t, max_sector_count>, max_checked_files>
+      claims;
 };
 
 constexpr std::uint16_t sector_index(TrackSector ts) {
-  return static_cast<std::uint16_t>(ts.track * sectors_per_track + ts.sector);
+  return static_cast<std::uint16_t>(ts.track * max_sectors_per_track +
+                                    ts.sector);
 }
 
 // Empties the table: no catalog sector, no file, no claim.

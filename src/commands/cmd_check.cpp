@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 #include "dos33/vtoc.h"
 #include "image/disk_image.h"
@@ -24,11 +25,12 @@ namespace {
 constinit OwnerTable owners{};
 constinit std::uint64_t finding_count = 0;
 // Sectors visited by the catalog chain.
-constinit std::array<bool, walk_limit> visited{};
+constinit std::array<bool, max_sector_count> visited{};
 // The data pairs outside the disk of the file being examined, in list
 // order. A chain holds each list sector once, so a file has at most
 // 560 x 122 pairs.
-constinit std::array<TrackSector, std::size_t{walk_limit} * pairs_per_list>
+constinit std::array<TrackSector,
+                     std::size_t{max_sector_count} * pairs_per_list>
     outside_pairs{};
 // A file's pairs outside the disk get a line each up to this many, then
 // one line that counts the rest: a hostile list chain would otherwise
@@ -253,7 +255,7 @@ void cmd_check() {
   for (std::uint16_t f = 0; f < owners.file_count; ++f)
     examine_file(f);
   for (std::uint8_t t = 0; t < track_count; ++t) {
-    for (std::uint8_t s = 0; s < sectors_per_track; ++s)
+    for (std::uint8_t s = 0; s < disk_sectors_per_track(); ++s)
       examine_sector(TrackSector{t, s});
   }
   if (finding_count == 0) {

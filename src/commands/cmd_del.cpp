@@ -12,6 +12,7 @@
 #include "commands/name_patterns.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
 #include "dos33/vtoc.h"

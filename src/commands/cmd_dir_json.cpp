@@ -29,6 +29,7 @@
 #include "commands/json_text.h"
 #include "container/container.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/vtoc.h"
 #include "image/disk_image.h"
 #include "types/file_types.h"
@@ -112,10 +113,13 @@ constexpr void put_volume(Sink& out, unsigned volume, unsigned dos_release,
   put_text(out, ",\"files\":[");
 }
 
-// After the files, the file system ("dos3.3"), the image's format as read
-// ("dsk" for a DOS-order image, whatever its name), then how the image's
-// file is compressed ("gzip" or "none"), the document's last key.
-constexpr std::string_view os_key = "],\"os\":\"";
+// After the files, the disk's sectors a track (13 or 16), the file system
+// ("dos3.3"), the image's format as read ("dsk" for a DOS-order image,
+// whatever its name), then how the image's file is compressed ("gzip" or
+// "none"), the document's last key.
+constexpr std::string_view sectors_key = "],\"sectors_per_track\":";
+constexpr std::string_view widest_sectors = "16";
+constexpr std::string_view os_key = ",\"os\":\"";
 constexpr std::size_t longest_os_name = 8;
 constexpr std::string_view format_key = "\",\"format\":\"";
 constexpr std::string_view compression_key = "\",\"compression\":\"";
@@ -152,19 +156,19 @@ constexpr std::size_t widest_file_size() {
 
 constexpr std::size_t widest_volume_size() {
   CountingSink count;
-  put_volume(count, 255, 255, walk_limit);
+  put_volume(count, 255, 255, max_sector_count);
   return count.size;
 }
 
 // The walk visits the entries of at most 559 catalog sectors (it ends the
 // run after the 559th), every one of them possibly live.
 constexpr std::size_t most_files =
-    std::size_t{walk_limit - 1} * entries_per_catalog_sector;
+    std::size_t{max_sector_count - 1} * entries_per_catalog_sector;
 constexpr std::size_t document_capacity =
     widest_volume_size() + most_files * (widest_file_size() + 1) +
-    os_key.size() + longest_os_name + format_key.size() +
-    longest_format_name() + compression_key.size() +
-    longest_compression.size() + document_end.size();
+    sectors_key.size() + widest_sectors.size() + os_key.size() +
+    longest_os_name + format_key.size() + longest_format_name() +
+    compression_key.size() + longest_compression.size() + document_end.size();
 static_assert(widest_file_size() == 305);
 
 struct DocumentBuffer {
@@ -212,6 +216,8 @@ void cmd_dir_json() {
   put_volume(document, run_context.vtoc.volume, run_context.vtoc.dos_release,
              count_free_sectors());
   walk_catalog(add_file);
+  put_text(document, sectors_key);
+  put_number(document, disk_sectors_per_track());
   put_text(document, os_key);
   put_text(document, file_system().os_name.substr(0, longest_os_name));
   put_text(document, format_key);

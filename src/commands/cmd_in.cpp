@@ -201,7 +201,7 @@ void claim_catalog_slot() {
 namespace {
 
 // The sectors a replacing import claimed, in the order it claimed them.
-constinit std::array<TrackSector, walk_limit> claimed{};
+constinit std::array<TrackSector, max_sector_count> claimed{};
 constinit std::size_t claimed_count = 0;
 constinit bool replacing = false;
 

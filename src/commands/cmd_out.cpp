@@ -15,6 +15,7 @@
 #include "convert/extract.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
 #include "types/file_types.h"

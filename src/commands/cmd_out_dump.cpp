@@ -27,7 +27,7 @@ namespace {
 // holes read as zeros and can make it far longer than its disk). Pages of
 // the buffer that a file does not reach are never touched.
 constexpr std::size_t most_file_bytes =
-    std::size_t{walk_limit} * pairs_per_list * sector_size;
+    std::size_t{max_sector_count} * pairs_per_list * sector_size;
 std::array<std::uint8_t, most_file_bytes> gathered;
 constinit std::size_t gathered_size = 0;
 

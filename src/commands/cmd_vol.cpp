@@ -18,10 +18,10 @@ void cmd_vol() {
     return;
   }
   if (run_context.vtoc.volume == run_context.new_volume) return;
-  seek_image(
-      static_cast<std::uint32_t>(vtoc_track * sectors_per_track + vtoc_sector) *
-          sector_size +
-      static_cast<std::uint32_t>(offsetof(Vtoc, volume)));
+  seek_image(static_cast<std::uint32_t>(vtoc_track * max_sectors_per_track +
+                                        vtoc_sector) *
+                 sector_size +
+             static_cast<std::uint32_t>(offsetof(Vtoc, volume)));
   write_image_byte(static_cast<std::uint8_t>(run_context.new_volume));
   commit_image_writes();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
 #include "types/file_types.h"

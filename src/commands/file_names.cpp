@@ -19,9 +19,9 @@ constexpr std::string_view candidates_begin =
 // The not-found message with its line of candidates: room for every entry
 // a catalog walk can visit, each name quoted, and the words around them.
 struct CandidateLine {
-  std::array<char,
-             walk_limit * entries_per_catalog_sector*(apple_name_length + 4) +
-                 128>
+  std::array<char, max_sector_count *
+                           entries_per_catalog_sector*(apple_name_length + 4) +
+                       128>
       text;
   std::size_t used;
   unsigned count;

@@ -27,7 +27,7 @@ struct TakenName {
 
 // Every live entry of the longest catalog walk, and the two fixed names.
 constexpr std::size_t most_names =
-    std::size_t{walk_limit} * entries_per_catalog_sector + 2;
+    std::size_t{max_sector_count} * entries_per_catalog_sector + 2;
 constinit std::array<TakenName, most_names> taken{};
 constinit std::size_t taken_count = 0;
 

@@ -29,7 +29,7 @@ bool holds_wildcard(const AppleName& name) {
 
 // Every live entry of the longest catalog walk could match.
 constexpr std::size_t most_matches =
-    std::size_t{walk_limit} * entries_per_catalog_sector;
+    std::size_t{max_sector_count} * entries_per_catalog_sector;
 constinit std::array<MatchedFile, most_matches> matches{};
 constinit std::size_t match_count = 0;
 constinit bool matching_ignores_case = false;

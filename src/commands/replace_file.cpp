@@ -14,6 +14,7 @@
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/catalog.h"
+#include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
 #include "dos33/staged_sectors.h"
@@ -27,7 +28,7 @@ constinit EntryPosition held_position = 0;
 constinit SectorFlags held_sectors{};
 
 constexpr std::size_t flag_index(TrackSector ts) {
-  return std::size_t{ts.track} * sectors_per_track + ts.sector;
+  return std::size_t{ts.track} * max_sectors_per_track + ts.sector;
 }
 
 // Flags the old file's list sectors and data sectors. The walk stops at
@@ -54,8 +55,8 @@ void flag_held_sectors(TrackSector location) {
 
 void set_held_sectors_free(bool free) {
   for (std::uint16_t t = 0; t < track_count; ++t) {
-    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
-      if (held_sectors[t * sectors_per_track + s]) {
+    for (std::uint16_t s = 0; s < disk_sectors_per_track(); ++s) {
+      if (held_sectors[t * max_sectors_per_track + s]) {
         set_sector_free(run_context.vtoc, t, s, free);
       }
     }

@@ -184,9 +184,10 @@ FormatChoice choose_new_image_file_format(const char* name,
 }
 
 bool write_new_image_file(std::FILE* out, DiskData disk, ImageFormat format,
-                          std::uint8_t volume, bool compressed) {
-  if (!compressed) return write_image(out, disk, format, volume);
-  return write_gzip_stream(out, encode_image(disk, format, volume));
+                          std::uint8_t volume, bool compressed,
+                          const DiskShape& shape) {
+  if (!compressed) return write_image(out, disk, format, volume, shape);
+  return write_gzip_stream(out, encode_image(disk, format, volume, shape));
 }
 
 bool store_container_image() {

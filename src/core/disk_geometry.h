@@ -1,5 +1,5 @@
-// Geometry of a DOS 3.3 disk image and the little-endian field helpers
-// shared by every on-disk structure.
+// Geometry of a DOS disk image and the little-endian field helpers shared
+// by every on-disk structure.
 #pragma once
 
 #include <array>
@@ -9,18 +9,30 @@
 
 namespace dfy {
 
-// An image is 35 tracks of 16 sectors of 256 bytes in DOS 3.3 logical
+// A disk is 35 tracks of 256-byte sectors: 16 sectors a track on a DOS 3.3
+// disk, 13 on a DOS 3.2 one. A DOS 3.3 image holds them in DOS logical
 // sector order, with no header: sector (T, S) starts at (T * 16 + S) * 256.
+// In memory every disk has that layout, 16 sector places a track, and a
+// 13-sector disk leaves places 13 to 15 of each track unused; so a sector's
+// place, and the index of its flag in a table of all sectors, is
+// T * 16 + S whatever the disk.
 inline constexpr std::uint16_t track_count = 35;
-inline constexpr std::uint16_t sectors_per_track = 16;
+inline constexpr std::uint16_t max_sectors_per_track = 16;
+inline constexpr std::uint16_t sectors_per_track_dos32 = 13;
 inline constexpr std::uint16_t sector_size = 256;
 inline constexpr std::uint32_t image_size =
-    std::uint32_t{track_count} * sectors_per_track * sector_size;
+    std::uint32_t{track_count} * max_sectors_per_track * sector_size;
 static_assert(image_size == 143360);
 
-// Every chain walk (catalog, track/sector lists) gives up once its count
-// reaches the number of sectors on the disk.
-inline constexpr std::uint16_t walk_limit = track_count * sectors_per_track;
+// The sectors of the largest disk: the size of every table of sectors.
+inline constexpr std::uint16_t max_sector_count =
+    track_count * max_sectors_per_track;
+
+// The place of sector (T, S) among a disk's sectors in memory.
+constexpr std::size_t sector_place_index(std::uint16_t track,
+                                         std::uint16_t sector) {
+  return std::size_t{track} * max_sectors_per_track + sector;
+}
 
 // The VTOC and the catalog live on this track.
 inline constexpr std::uint16_t vtoc_track = 17;
@@ -41,9 +53,10 @@ constexpr bool is_none(TrackSector ts) {
   return ts.track == 0 && ts.sector == 0;
 }
 
-// Whether a link or pair names one of the disk's 560 sectors.
-constexpr bool on_disk(TrackSector ts) {
-  return ts.track < track_count && ts.sector < sectors_per_track;
+// Whether a link or pair names one of the sectors of a disk with
+// `sectors` sectors a track.
+constexpr bool on_disk(TrackSector ts, std::uint16_t sectors) {
+  return ts.track < track_count && ts.sector < sectors;
 }
 
 // Numbers wider than a byte are stored low byte first.

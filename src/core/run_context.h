@@ -48,6 +48,9 @@ struct RunContext {
   CatalogEntry entry;
   // Track 17 sector 0, signature checked; allocations change this copy.
   Vtoc vtoc;
+  // Sectors a track of the run's disk: 16, or 13 on a DOS 3.2 disk; taken
+  // from the image when it is opened (and from the disk being made).
+  std::uint16_t sectors_per_track = max_sectors_per_track;
   // 0 before a file's first data sector; converters set it after set-up.
   std::uint16_t first_call;
   // Load address of a binary import: 0x2000 or the .<hex_addr> value.

@@ -22,8 +22,11 @@ inline constexpr TrackSector greeting_sector{1, 9};
 inline constexpr std::size_t greeting_offset = 0x75;
 static_assert(greeting_offset + apple_name_length - 1 == 0x92);
 
-// Whether the disk's track 0 sector 0 starts as a DOS 3.3 boot sector.
-bool has_dos_boot_sector(DiskBytes disk);
+// Whether the disk's track 0 sector 0 starts as a DOS 3.3 boot sector; on
+// a 13-sector disk, whose boot sector DOS 3.2 keeps in its 5-and-3 form,
+// whether it holds anything but zeros.
+bool has_dos_boot_sector(DiskBytes disk,
+                         std::uint16_t sectors = max_sectors_per_track);
 
 // Writes `name` (bit 7 clear, space padded) as the disk's greeting.
 void put_greeting(DiskBytes disk, const AppleName& name);

@@ -3,6 +3,7 @@
 
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/sector_io.h"
 
 namespace dfy {
@@ -12,7 +13,7 @@ namespace {
 constinit EntryPosition visiting = 0;
 
 constexpr EntryPosition entry_position(TrackSector sector, std::size_t index) {
-  return (EntryPosition{sector.track} * sectors_per_track + sector.sector) *
+  return (EntryPosition{sector.track} * max_sectors_per_track + sector.sector) *
              sector_size +
          static_cast<EntryPosition>(catalog_entry_offset(index));
 }
@@ -31,7 +32,7 @@ std::uint16_t walk_catalog(CatalogVisitor visitor) {
   CatalogSector sector{};
   for (;;) {
     ++counter;
-    if (counter >= walk_limit || result != 0 || is_none(link)) break;
+    if (counter >= disk_sector_count() || result != 0 || is_none(link)) break;
     read_sector(link.track, link.sector, sector_bytes(sector));
     for (std::size_t i = 0; i < entries_per_catalog_sector; ++i) {
       visiting = entry_position(link, i);
@@ -43,7 +44,7 @@ std::uint16_t walk_catalog(CatalogVisitor visitor) {
     }
     link = sector.next;
   }
-  if (counter >= walk_limit) {
+  if (counter >= disk_sector_count()) {
     fatal_exit(ExitStatus::corrupted_directory, "\n***Corrupted directory\n\n");
   }
   return result;
@@ -52,7 +53,7 @@ std::uint16_t walk_catalog(CatalogVisitor visitor) {
 namespace {
 
 constexpr std::size_t flag_index(TrackSector ts) {
-  return std::size_t{ts.track} * sectors_per_track + ts.sector;
+  return std::size_t{ts.track} * max_sectors_per_track + ts.sector;
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ void flag_disk_structures(SectorFlags& flags) {
   TrackSector link{run_context.vtoc.catalog_track,
                    run_context.vtoc.catalog_sector};
   CatalogSector sector{};
-  for (std::uint16_t counter = 0; counter < walk_limit; ++counter) {
+  for (std::uint16_t counter = 0; counter < disk_sector_count(); ++counter) {
     if (is_none(link) || !on_disk(link) || is_flagged(flags, link)) break;
     flags[flag_index(link)] = true;
     read_sector(link.track, link.sector, sector_bytes(sector));

@@ -68,7 +68,7 @@ std::uint16_t walk_catalog(CatalogVisitor visitor);
 EntryPosition visited_position();
 
 // One flag per sector of the disk, indexed by track * 16 + sector.
-using SectorFlags = std::array<bool, walk_limit>;
+using SectorFlags = std::array<bool, max_sector_count>;
 
 // Sets the flags of the VTOC and of every catalog sector on the chain from
 // the VTOC's link: the sectors that no file may give back to the free map.

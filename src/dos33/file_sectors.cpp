@@ -1,13 +1,14 @@
 // The sectors live files hold.
 #include "dos33/file_sectors.h"
 
+#include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 
 namespace dfy {
 namespace {
 
 constexpr std::size_t flag_of(TrackSector ts) {
-  return std::size_t{ts.track} * sectors_per_track + ts.sector;
+  return std::size_t{ts.track} * max_sectors_per_track + ts.sector;
 }
 
 constinit SectorFlags* live_flags = nullptr;

@@ -1,6 +1,7 @@
 // The track/sector list walk.
 #include "dos33/list_walk.h"
 
+#include "dos33/disk_shape.h"
 #include "dos33/sector_io.h"
 #include "image/disk_image.h"
 
@@ -69,7 +70,7 @@ bool next_list_step(ListWalk& walk, ListStep& step) {
 
   // The next list sector.
   const TrackSector location = walk.location;
-  if (rules.steps != StepCount::none && ++walk.steps >= walk_limit) {
+  if (rules.steps != StepCount::none && ++walk.steps >= disk_sector_count()) {
     return stop(walk, WalkEnd::step_limit, location);
   }
   if (is_none(location)) return stop(walk, WalkEnd::end_of_chain, location);
@@ -81,7 +82,7 @@ bool next_list_step(ListWalk& walk, ListStep& step) {
   }
   if (rules.stop_at_loop && on_disk(location)) {
     bool& seen =
-        walk.lists_seen[std::size_t{location.track} * sectors_per_track +
+        walk.lists_seen[std::size_t{location.track} * max_sectors_per_track +
                         location.sector];
     if (seen) return stop(walk, WalkEnd::loop, location);
     seen = true;

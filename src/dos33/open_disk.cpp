@@ -10,6 +10,7 @@
 #include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/sector_io.h"
 #include "dos33/sector_order.h"
 #include "dos33/vtoc.h"
@@ -44,17 +45,13 @@ void open_image(const char* name, bool for_update) {
       fatal_exit(ExitStatus::image_open_failed, "");
   }
   choose_sector_order();
+  run_context.sectors_per_track = image_sectors_per_track();
 }
 
 bool read_valid_vtoc() {
   if (!image_holds_sectors()) return false;
-  const SectorSpan bytes = sector_bytes(run_context.vtoc);
-  read_sector(vtoc_track, vtoc_sector, bytes);
-  bool valid = true;
-  for (const SignatureByte& sig : vtoc_signature) {
-    if (bytes[sig.offset] != sig.value) valid = false;
-  }
-  return valid;
+  read_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
+  return vtoc_signature_holds(run_context.vtoc, disk_sectors_per_track());
 }
 
 void validate_vtoc() {

@@ -9,6 +9,7 @@
 
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "image/disk_image.h"
 
 namespace dfy {
@@ -28,11 +29,12 @@ namespace {
 }  // namespace
 
 int seek_sector(std::uint16_t track, std::uint16_t sector) {
-  if (track >= track_count || sector >= sectors_per_track) {
+  if (track >= track_count || sector >= disk_sectors_per_track()) {
     fatal_exit(ExitStatus::seek_out_of_range, "seek on .dsk out of range.\n");
   }
   if (!sector_readable(track, sector)) unreadable_sector(track, sector);
-  seek_image((std::uint32_t{track} * sectors_per_track + sector) * sector_size);
+  seek_image((std::uint32_t{track} * max_sectors_per_track + sector) *
+             sector_size);
   return 0;
 }
 
@@ -54,7 +56,7 @@ void write_sector(std::uint16_t track, std::uint16_t sector,
 
 void replace_sector(std::uint16_t track, std::uint16_t sector,
                     ConstSectorSpan buffer) {
-  if (track < track_count && sector < sectors_per_track &&
+  if (track < track_count && sector < disk_sectors_per_track() &&
       !revive_sector(track, sector)) {
     unreadable_sector(track, sector);
   }

@@ -21,7 +21,7 @@ constexpr std::size_t vtoc_catalog_link = 1;
 
 // Sectors visited by the chain being followed, by track * 16 + sector,
 // marked with the number of the walk that visited them.
-constinit std::array<std::uint32_t, walk_limit> visited_by{};
+constinit std::array<std::uint32_t, max_sector_count> visited_by{};
 constinit std::uint32_t walk_number = 0;
 
 std::uint32_t start_walk() {
@@ -33,7 +33,7 @@ std::uint32_t start_walk() {
 }
 
 std::size_t index_of(TrackSector ts) {
-  return std::size_t{ts.track} * sectors_per_track + ts.sector;
+  return std::size_t{ts.track} * max_sectors_per_track + ts.sector;
 }
 
 TrackSector link_at(ConstSectorSpan bytes, std::size_t at) {
@@ -46,7 +46,9 @@ bool entry_is_sound(ImageFormat order, const CatalogEntry& entry) {
   std::uint32_t counted = 0;
   TrackSector link{entry.list_track, entry.list_sector};
   while (!is_none(link)) {
-    if (!on_disk(link) || visited_by[index_of(link)] == walk) return false;
+    if (!on_disk(link, max_sectors_per_track) ||
+        visited_by[index_of(link)] == walk)
+      return false;
     visited_by[index_of(link)] = walk;
     const ConstSectorSpan list =
         sector_in_order(order, link.track, link.sector);
@@ -55,7 +57,7 @@ bool entry_is_sound(ImageFormat order, const CatalogEntry& entry) {
       const TrackSector pair =
           link_at(list, offsetof(TrackSectorList, pairs) + 2 * p);
       if (is_none(pair)) continue;
-      if (!on_disk(pair)) return false;
+      if (!on_disk(pair, max_sectors_per_track)) return false;
       ++counted;
     }
     // A sound file's count is at most 65,535: its walk ends there.
@@ -71,11 +73,12 @@ OrderReading read_in_order(ImageFormat order) {
   OrderReading reading{};
   // The catalog's own walk keeps its marks in a table of its own, since
   // every entry walks its lists in between.
-  static std::array<bool, walk_limit> catalog_reached;
+  static std::array<bool, max_sector_count> catalog_reached;
   catalog_reached.fill(false);
   TrackSector link = link_at(sector_in_order(order, vtoc_track, vtoc_sector),
                              vtoc_catalog_link);
-  while (!is_none(link) && on_disk(link) && !catalog_reached[index_of(link)]) {
+  while (!is_none(link) && on_disk(link, max_sectors_per_track) &&
+         !catalog_reached[index_of(link)]) {
     catalog_reached[index_of(link)] = true;
     ++reading.catalog_sectors;
     const ConstSectorSpan bytes =

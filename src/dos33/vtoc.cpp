@@ -2,8 +2,6 @@
 // these touches the image; cmd_del and cmd_in write the VTOC back.
 #include "dos33/vtoc.h"
 
-#include <bit>
-
 #include "core/fatal.h"
 #include "core/run_context.h"
 
@@ -15,31 +13,44 @@ struct MapBit {
   std::uint8_t mask;
 };
 
-constexpr MapBit map_bit(std::uint16_t track, std::uint16_t sector) {
+// Sector s of a track is bit s + shift of the big-endian word in the
+// first two bytes of the track's entry.
+constexpr MapBit map_bit(std::uint16_t sectors, std::uint16_t track,
+                         std::uint16_t sector) {
   const std::size_t entry = std::size_t{4} * track;
-  if (sector >= 8) {
-    return {entry, static_cast<std::uint8_t>(1u << (sector - 8))};
+  const unsigned bit = sector + (max_sectors_per_track - sectors);
+  if (bit >= 8) {
+    return {entry, static_cast<std::uint8_t>(1u << (bit - 8))};
   }
-  return {entry + 1, static_cast<std::uint8_t>(1u << sector)};
+  return {entry + 1, static_cast<std::uint8_t>(1u << bit)};
 }
 
-constexpr bool in_map(std::uint16_t track, std::uint16_t sector) {
-  return track < track_count && sector < sectors_per_track;
+constexpr bool in_map(std::uint16_t sectors, std::uint16_t track,
+                      std::uint16_t sector) {
+  return track < track_count && sector < sectors;
 }
 
 }  // namespace
 
-bool sector_is_free(const Vtoc& vtoc, std::uint16_t track,
-                    std::uint16_t sector) {
-  if (!in_map(track, sector)) return false;
-  const MapBit bit = map_bit(track, sector);
+bool vtoc_signature_holds(const Vtoc& vtoc, std::uint16_t sectors) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&vtoc);
+  for (const SignatureByte& sig : vtoc_signature) {
+    if (bytes[sig.offset] != sig.value) return false;
+  }
+  return vtoc.sectors_per_track == sectors;
+}
+
+bool sector_is_free(const Vtoc& vtoc, std::uint16_t sectors,
+                    std::uint16_t track, std::uint16_t sector) {
+  if (!in_map(sectors, track, sector)) return false;
+  const MapBit bit = map_bit(sectors, track, sector);
   return (vtoc.free_map[bit.byte] & bit.mask) != 0;
 }
 
-void set_sector_free(Vtoc& vtoc, std::uint16_t track, std::uint16_t sector,
-                     bool free) {
-  if (!in_map(track, sector)) return;
-  const MapBit bit = map_bit(track, sector);
+void set_sector_free(Vtoc& vtoc, std::uint16_t sectors, std::uint16_t track,
+                     std::uint16_t sector, bool free) {
+  if (!in_map(sectors, track, sector)) return;
+  const MapBit bit = map_bit(sectors, track, sector);
   if (free) {
     vtoc.free_map[bit.byte] |= bit.mask;
   } else {
@@ -47,12 +58,24 @@ void set_sector_free(Vtoc& vtoc, std::uint16_t track, std::uint16_t sector,
   }
 }
 
+bool sector_is_free(const Vtoc& vtoc, std::uint16_t track,
+                    std::uint16_t sector) {
+  return sector_is_free(vtoc, run_context.sectors_per_track, track, sector);
+}
+
+void set_sector_free(Vtoc& vtoc, std::uint16_t track, std::uint16_t sector,
+                     bool free) {
+  set_sector_free(vtoc, run_context.sectors_per_track, track, sector, free);
+}
+
 std::uint16_t count_free_sectors() {
   const Vtoc& vtoc = run_context.vtoc;
   unsigned count = 0;
-  for (std::size_t track = 0; track < track_count; ++track) {
-    count += static_cast<unsigned>(std::popcount(vtoc.free_map[4 * track]));
-    count += static_cast<unsigned>(std::popcount(vtoc.free_map[4 * track + 1]));
+  for (std::uint16_t track = 0; track < track_count; ++track) {
+    for (std::uint16_t sector = 0; sector < run_context.sectors_per_track;
+         ++sector) {
+      if (sector_is_free(vtoc, track, sector)) ++count;
+    }
   }
   return static_cast<std::uint16_t>(count);
 }
@@ -73,7 +96,8 @@ void allocate_sector(std::uint16_t& track_out, std::uint16_t& sector_out) {
       tried[track] = true;
       ++tried_count;
     }
-    for (int sector = sectors_per_track - 1; sector >= 0; --sector) {
+    for (int sector = run_context.sectors_per_track - 1; sector >= 0;
+         --sector) {
       const auto t = static_cast<std::uint16_t>(track);
       const auto s = static_cast<std::uint16_t>(sector);
       if (sector_is_free(vtoc, t, s)) {

@@ -6,9 +6,10 @@
 // then each file in manifest order stored as `in` stores its form, then
 // the locks. The sectors of tracks 0-2 the manifest lists as free are
 // marked free first, so the files may lie there; the others are filled
-// from boot.bin when the disk is written out in its format, and the work file is renamed onto the target only
-// when complete. A failure anywhere removes the work file, so nothing is
-// left behind; the same folder always gives the same bytes.
+// from boot.bin when the disk is written out in its format, and the work file
+// is renamed onto the target only when complete. A failure anywhere removes the
+// work file, so nothing is left behind; the same folder always gives the same
+// bytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "core/run_context.h"
 #include "dos33/blank_disk.h"
 #include "dos33/boot_tracks.h"
+#include "dos33/disk_shape.h"
 #include "dos33/open_disk.h"
 #include "dos33/sector_io.h"
 #include "dos33/vtoc.h"
@@ -41,13 +43,33 @@
 namespace dfy {
 
 const char pack_usage[] =
-    "usage: dfy pack [--format dsk|po|2mg|nib|woz] <folder> <dsk_image>\n";
+    "usage: dfy pack [--format dsk|po|2mg|nib|woz|d13] <folder> <dsk_image>\n";
 namespace {
 
-constexpr std::size_t boot_size =
-    std::size_t{boot_track_count} * sectors_per_track * sector_size;
-
+// The disk being made, 16 sector places a track whatever its sectors a
+// track, and a file's bytes in the disk's own order (a .d13's, or tracks
+// 0-2 of a boot file: a track's sectors one after another).
 constinit std::array<std::uint8_t, image_size> disk{};
+constinit std::array<std::uint8_t, image_size + 1> file_order{};
+
+// The bytes of a boot file: tracks 0-2 of a disk of `sectors` sectors a
+// track.
+constexpr std::size_t boot_size(std::uint16_t sectors) {
+  return std::size_t{boot_track_count} * sectors * sector_size;
+}
+
+// Spreads `count` bytes of file_order, whole sectors in the disk's own
+// order, over the disk's sector places.
+void spread_file_order(std::size_t count) {
+  const std::uint16_t sectors = disk_sectors_per_track();
+  for (std::size_t i = 0; i * sector_size < count; ++i) {
+    const auto track = static_cast<std::uint16_t>(i / sectors);
+    const auto sector = static_cast<std::uint16_t>(i % sectors);
+    const auto from = file_order.begin() + i * sector_size;
+    std::copy(from, from + sector_size,
+              disk.begin() + sector_place_index(track, sector) * sector_size);
+  }
+}
 
 // ---- Paths.
 
@@ -99,7 +121,8 @@ std::FILE* create_work_file(const char* target) {
 
 // Every file the manifest names must be a regular file of the folder, not
 // a link that could lead out of it.
-void check_folder_file(const char* name, bool boot, std::size_t index) {
+void check_folder_file(const char* name, bool boot, std::size_t index,
+                       std::uint16_t sectors) {
   struct stat status {};
   const char* problem = nullptr;
   if (lstat(path_in_folder(name), &status) != 0) {
@@ -112,8 +135,9 @@ void check_folder_file(const char* name, bool boot, std::size_t index) {
     problem = "is a symbolic link";
   } else if (!S_ISREG(status.st_mode)) {
     problem = "is not a regular file";
-  } else if (boot && status.st_size != static_cast<off_t>(boot_size)) {
-    refuse_manifest("boot file \"%s\" must hold %zu bytes", name, boot_size);
+  } else if (boot && status.st_size != static_cast<off_t>(boot_size(sectors))) {
+    refuse_manifest("boot file \"%s\" must hold %zu bytes", name,
+                    boot_size(sectors));
   }
   if (problem == nullptr) return;
   if (boot) refuse_manifest("boot file \"%s\" %s", name, problem);
@@ -133,30 +157,32 @@ void open_folder_file(const char* name, const char* mode) {
   }
 }
 
-constinit std::array<std::uint8_t, boot_size + 1> boot_data{};
-
 // Puts tracks 0-2 of the boot file into the disk, but for the sectors
 // that hold no DOS, where the files may lie.
 void read_boot(const char* name, std::span<const TrackSector> not_dos) {
   open_folder_file(name, "rb");
+  const std::size_t size = boot_size(disk_sectors_per_track());
   const std::size_t got =
-      std::fread(boot_data.data(), 1, boot_data.size(), run_context.input);
-  if (std::ferror(run_context.input) != 0 || got != boot_size) {
-    if (got != boot_size && errno == 0) errno = EIO;
+      std::fread(file_order.data(), 1, size + 1, run_context.input);
+  if (std::ferror(run_context.input) != 0 || got != size) {
+    if (got != size && errno == 0) errno = EIO;
     report_file_error(run_context.host_name);
     fatal_exit(ExitStatus::in_read_failed, "");
   }
   close_stream(run_context.input);
+  const std::uint16_t sectors = disk_sectors_per_track();
   for (std::uint16_t t = 0; t < boot_track_count; ++t) {
-    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+    for (std::uint16_t s = 0; s < sectors; ++s) {
       const bool dos = std::none_of(
           not_dos.begin(), not_dos.end(),
           [&](TrackSector ts) { return ts.track == t && ts.sector == s; });
       if (!dos) continue;
-      const std::size_t at =
-          (std::size_t{t} * sectors_per_track + s) * sector_size;
-      std::copy_n(boot_data.begin() + static_cast<std::ptrdiff_t>(at),
-                  sector_size, disk.begin() + static_cast<std::ptrdiff_t>(at));
+      const auto from = file_order.begin() +
+                        static_cast<std::ptrdiff_t>(
+                            (std::size_t{t} * sectors + s) * sector_size);
+      std::copy_n(from, sector_size,
+                  disk.begin() + static_cast<std::ptrdiff_t>(
+                                     sector_place_index(t, s) * sector_size));
     }
   }
 }
@@ -232,17 +258,28 @@ void store_file(std::size_t index, const ManifestFile& file) {
 
 // ---- The image.
 
+// The work file holds the disk as a sector image: DOS order, or .d13 for
+// a 13-sector disk.
+ImageFormat work_format() {
+  return disk_sectors_per_track() == max_sectors_per_track
+             ? ImageFormat::dos_order
+             : ImageFormat::d13;
+}
+
 void write_blank_work_file(const char* target, std::uint8_t volume) {
+  const std::uint16_t sectors = disk_sectors_per_track();
   for (std::uint16_t t = 0; t < track_count; ++t) {
-    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+    for (std::uint16_t s = 0; s < sectors; ++s) {
       blank_disk_sector(
           t, s, volume,
-          SectorSpan(disk.data() + (t * sectors_per_track + s) * sector_size,
-                     sector_size));
+          SectorSpan(disk.data() + sector_place_index(t, s) * sector_size,
+                     sector_size),
+          sectors);
     }
   }
   std::FILE* work = create_work_file(target);
-  const bool written = write_image(work, disk, ImageFormat::dos_order, volume);
+  const bool written = write_image(work, disk, work_format(), volume,
+                                   DiskShape{sectors, nullptr});
   if (std::fclose(work) != 0 || !written) image_failed(target);
 }
 
@@ -252,16 +289,20 @@ void write_final_image(const char* target, const Manifest& manifest,
                        ImageFormat format) {
   std::FILE* work = std::fopen(work_path.data(), "rb");
   if (work == nullptr) image_failed(target);
-  const std::size_t got = std::fread(disk.data(), 1, disk.size(), work);
+  const std::size_t size =
+      std::size_t{track_count} * disk_sectors_per_track() * sector_size;
+  const std::size_t got = std::fread(file_order.data(), 1, size + 1, work);
   std::fclose(work);
-  if (got != disk.size()) image_failed(target);
+  if (got != size) image_failed(target);
+  spread_file_order(size);
   if (manifest.boot != nullptr) {
     read_boot(manifest.boot, manifest.free_boot_sectors);
   }
   work = std::fopen(work_path.data(), "wb");
   if (work == nullptr) image_failed(target);
-  const bool written = write_new_image_file(work, disk, format, manifest.volume,
-                                            name_asks_for_gzip(target));
+  const bool written = write_new_image_file(
+      work, disk, format, manifest.volume, name_asks_for_gzip(target),
+      DiskShape{disk_sectors_per_track(), nullptr});
   if (std::fclose(work) != 0 || !written) image_failed(target);
 }
 
@@ -306,11 +347,36 @@ void cmd_pack() {
   }
 
   const Manifest& manifest = read_manifest(run_context.folder_name);
-  if (manifest.boot != nullptr) check_folder_file(manifest.boot, true, 0);
+  // The new disk's sectors a track: those the format holds, and where it
+  // holds both, the manifest's. A 13-sector manifest and a name of no
+  // format of its own make a .d13.
+  ImageFormat format = choice.format;
+  const Geometries held = format_row(format).geometries;
+  if (manifest.sectors_per_track != max_sectors_per_track &&
+      run_context.format_word == nullptr && !names_a_format(target)) {
+    format = ImageFormat::d13;
+  }
+  std::uint16_t sectors = manifest.sectors_per_track;
+  if (!holds_geometry(format_row(format).geometries, sectors)) {
+    sectors = holds_geometry(held, max_sectors_per_track)
+                  ? max_sectors_per_track
+                  : sectors_per_track_dos32;
+  }
+  if (manifest.boot != nullptr) {
+    check_folder_file(manifest.boot, true, 0, manifest.sectors_per_track);
+    if (sectors != manifest.sectors_per_track) {
+      refuse_manifest(
+          "boot file \"%s\" holds the DOS of a %u-sector disk, which does "
+          "not boot a %u-sector one",
+          manifest.boot, unsigned{manifest.sectors_per_track},
+          unsigned{sectors});
+    }
+  }
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
-    check_folder_file(manifest.files[i].file, false, i);
+    check_folder_file(manifest.files[i].file, false, i, sectors);
   }
 
+  run_context.sectors_per_track = sectors;
   write_blank_work_file(target, manifest.volume);
   // Reports of failed writes name the target, which is what the user asked
   // for; the work file is a detail of how it is made.
@@ -335,7 +401,7 @@ void cmd_pack() {
   }
   if (!close_stream(run_context.image)) image_failed(target);
 
-  write_final_image(target, manifest, choice.format);
+  write_final_image(target, manifest, format);
   rename_onto_target(target);
   run_context.cleanup = nullptr;
 }

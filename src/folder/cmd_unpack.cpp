@@ -28,6 +28,7 @@
 #include "core/run_context.h"
 #include "dos33/boot_tracks.h"
 #include "dos33/catalog.h"
+#include "dos33/disk_shape.h"
 #include "dos33/file_sectors.h"
 #include "dos33/sector_io.h"
 #include "dos33/ts_list.h"
@@ -46,7 +47,7 @@ namespace {
 // The live entries, copied before anything is written: the longest walk
 // that does not end the run visits 558 catalog sectors.
 constexpr std::size_t most_entries =
-    std::size_t{walk_limit} * entries_per_catalog_sector;
+    std::size_t{max_sector_count} * entries_per_catalog_sector;
 constinit std::array<CatalogEntry, most_entries> entries{};
 constinit std::size_t entry_count = 0;
 
@@ -57,16 +58,22 @@ std::uint16_t collect_entry(const CatalogEntry& entry) {
   return 0;
 }
 
-// Tracks 0-2, where a bootable disk keeps DOS, read in DOS sector order
-// into the start of a copy of the disk.
-constexpr std::size_t boot_size =
-    std::size_t{boot_track_count} * sectors_per_track * sector_size;
+// Tracks 0-2, where a bootable disk keeps DOS, read in DOS sector order:
+// the disk's sectors of those tracks one after another (48 sectors, or 39
+// on a 13-sector disk).
 constinit std::array<std::uint8_t, image_size> disk_copy{};
+constinit std::array<std::uint8_t, std::size_t{boot_track_count} *
+                                       max_sectors_per_track * sector_size>
+    boot_bytes{};
+
+std::size_t boot_size() {
+  return std::size_t{boot_track_count} * disk_sectors_per_track() * sector_size;
+}
 
 // The sectors of tracks 0-2 that are not DOS: marked free, or held by a
 // file. A disk without DOS keeps files there.
 constexpr std::size_t boot_sector_count =
-    std::size_t{boot_track_count} * sectors_per_track;
+    std::size_t{boot_track_count} * max_sectors_per_track;
 constinit std::array<TrackSector, boot_sector_count> free_boot{};
 constinit std::size_t free_boot_count = 0;
 
@@ -79,22 +86,20 @@ bool read_boot_tracks() {
   }
   read_tracks(0, boot_track_count, disk_copy);
   free_boot_count = 0;
+  std::size_t at = 0;
   for (std::uint8_t t = 0; t < boot_track_count; ++t) {
-    for (std::uint8_t s = 0; s < sectors_per_track; ++s) {
+    for (std::uint8_t s = 0; s < disk_sectors_per_track(); ++s) {
       const TrackSector ts{t, s};
-      if (!is_flagged(held, ts) && !sector_is_free(run_context.vtoc, t, s)) {
-        continue;
+      const SectorSpan sector = sector_of_disk(disk_copy, t, s);
+      if (is_flagged(held, ts) || sector_is_free(run_context.vtoc, t, s)) {
+        free_boot[free_boot_count++] = ts;
+        std::fill(sector.begin(), sector.end(), std::uint8_t{0});
       }
-      free_boot[free_boot_count++] = ts;
-      const auto at = static_cast<std::ptrdiff_t>(
-          (std::size_t{t} * sectors_per_track + s) * sector_size);
-      std::fill(
-          disk_copy.begin() + at,
-          disk_copy.begin() + at + static_cast<std::ptrdiff_t>(sector_size),
-          std::uint8_t{0});
+      std::copy(sector.begin(), sector.end(), boot_bytes.begin() + at);
+      at += sector_size;
     }
   }
-  return std::any_of(disk_copy.begin(), disk_copy.begin() + boot_size,
+  return std::any_of(boot_bytes.begin(), boot_bytes.begin() + boot_size(),
                      [](std::uint8_t b) { return b != 0; });
 }
 
@@ -185,6 +190,11 @@ void open_manifest(std::uint8_t volume, bool boot) {
   StreamSink out{manifest};
   put_text(out, "{\n  \"volume\": ");
   put_number(out, volume);
+  // A 16-sector disk's manifest says nothing of its sectors a track.
+  if (disk_sectors_per_track() != max_sectors_per_track) {
+    put_text(out, ",\n  \"sectors_per_track\": ");
+    put_number(out, disk_sectors_per_track());
+  }
   put_text(out, boot ? ",\n  \"boot\": \"boot.bin\"" : ",\n  \"boot\": null");
   if (free_boot_count != 0) {
     put_text(out, ",\n  \"free_boot_sectors\": [");
@@ -348,7 +358,7 @@ void cmd_unpack() {
   make_folder();
   if (boot) {
     open_host_file(boot_file_name, "wb");
-    std::fwrite(disk_copy.data(), 1, boot_size, run_context.output);
+    std::fwrite(boot_bytes.data(), 1, boot_size(), run_context.output);
     close_output();
   }
   open_manifest(run_context.vtoc.volume, boot);

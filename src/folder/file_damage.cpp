@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands/file_export.h"
+#include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
 #include "image/disk_image.h"
@@ -15,7 +16,8 @@ namespace {
 
 // A chain visits each list sector once before the scan stops it, so the
 // file's pairs number at most one list's worth for every sector.
-constinit std::array<TrackSector, std::size_t{walk_limit} * pairs_per_list>
+constinit std::array<TrackSector,
+                     std::size_t{max_sector_count} * pairs_per_list>
     pairs{};
 constinit std::size_t pair_count = 0;
 constinit std::array<char, 96> finding{};

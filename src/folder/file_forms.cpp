@@ -19,7 +19,8 @@ constexpr std::uint8_t line_feed = 0x0A;
 
 // The walk ends the run once lists and data sectors reach the walk limit,
 // testing before each list, so one more list of pairs may come first.
-constinit std::array<TrackSector, walk_limit + pairs_per_list> data_pairs{};
+constinit std::array<TrackSector, max_sector_count + pairs_per_list>
+    data_pairs{};
 constinit std::size_t pair_count = 0;
 // Data pairs before the first hole: the sectors `out` converts.
 constinit std::size_t pairs_before_hole = 0;

@@ -103,13 +103,14 @@ struct JsonValue {
 
 enum class TopKey : std::uint8_t {
   volume,
+  sectors_per_track,
   boot,
   free_boot_sectors,
   files,
   unknown
 };
-constexpr std::array<std::string_view, 4> top_keys{
-    "volume", "boot", "free_boot_sectors", "files"};
+constexpr std::array<std::string_view, 5> top_keys{
+    "volume", "sectors_per_track", "boot", "free_boot_sectors", "files"};
 
 enum class FileKey : std::uint8_t {
   name,
@@ -172,7 +173,7 @@ enum class Place : std::uint8_t {
   done
 };
 
-constexpr std::size_t boot_sector_count = 3 * sectors_per_track;
+constexpr std::size_t boot_sector_count = 3 * max_sectors_per_track;
 constinit std::array<TrackSector, boot_sector_count> free_boot{};
 
 // The SAX handler: follows the document's shape and fills the records.
@@ -186,7 +187,7 @@ class ManifestHandler {
 
   void start() {
     *this = ManifestHandler{};
-    manifest = Manifest{254, nullptr, {}, {}};
+    manifest = Manifest{254, max_sectors_per_track, nullptr, {}, {}};
   }
 
   bool Null() { return value({ValueKind::null, false, 0, {}}); }
@@ -399,6 +400,13 @@ class ManifestHandler {
         }
         manifest.volume = static_cast<std::uint8_t>(v.whole);
         return true;
+      case TopKey::sectors_per_track:
+        if (v.kind != ValueKind::whole || (v.whole != sectors_per_track_dos32 &&
+                                           v.whole != max_sectors_per_track)) {
+          return refuse_whole("\"sectors_per_track\" must be 13 or 16");
+        }
+        manifest.sectors_per_track = static_cast<std::uint16_t>(v.whole);
+        return true;
       case TopKey::boot:
         if (v.kind == ValueKind::null) {
           manifest.boot = nullptr;
@@ -428,7 +436,8 @@ class ManifestHandler {
   }
 
   bool finish_boot_pair() {
-    if (pair_numbers_ != 2 || pair_[0] > 2 || pair_[1] >= sectors_per_track) {
+    if (pair_numbers_ != 2 || pair_[0] > 2 ||
+        pair_[1] >= max_sectors_per_track) {
       return refuse_boot_sectors();
     }
     const TrackSector ts{static_cast<std::uint8_t>(pair_[0]),

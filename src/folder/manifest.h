@@ -40,6 +40,8 @@ struct ManifestFile {
 
 struct Manifest {
   std::uint8_t volume;
+  // The disk the folder came from: 16 sectors a track, or 13 (DOS 3.2).
+  std::uint16_t sectors_per_track;
   const char* boot;  // a plain name in the folder, or null
   // Sectors of tracks 0-2 that hold no DOS: marked free before the files
   // are stored, and never filled from boot.

@@ -54,18 +54,18 @@ constinit std::size_t file_wanted = 0;
 
 // The block of a 16-sector disk is two of its DOS logical sectors: those
 // that ProDOS order places at 2(n mod 8) and 2(n mod 8) + 1 of the track.
-constexpr std::array<std::uint8_t, sectors_per_track> sector_at_place() {
-  std::array<std::uint8_t, sectors_per_track> sector{};
-  for (std::uint8_t s = 0; s < sectors_per_track; ++s)
+constexpr std::array<std::uint8_t, max_sectors_per_track> sector_at_place() {
+  std::array<std::uint8_t, max_sectors_per_track> sector{};
+  for (std::uint8_t s = 0; s < max_sectors_per_track; ++s)
     sector[prodos_order_skew_values[s]] = s;
   return sector;
 }
-constexpr std::array<std::uint8_t, sectors_per_track> logical_sector_at =
+constexpr std::array<std::uint8_t, max_sectors_per_track> logical_sector_at =
     sector_at_place();
 static_assert(logical_sector_at[1] == 14 && logical_sector_at[15] == 15);
 
 bool read_disk_block(const FormatRow& row, std::uint32_t block, BlockSpan out) {
-  constexpr std::uint32_t blocks_per_track = sectors_per_track / 2;
+  constexpr std::uint32_t blocks_per_track = max_sectors_per_track / 2;
   const auto track = static_cast<std::uint16_t>(block / blocks_per_track);
   const std::uint32_t place = 2 * (block % blocks_per_track);
   for (std::uint32_t half = 0; half < 2; ++half) {
@@ -91,14 +91,20 @@ std::size_t read_whole_file(std::size_t length) {
   return got;
 }
 
+// The disk's bytes through the stream view: its sectors in DOS logical
+// order, a track's sectors one after another.
+std::uint32_t stream_size() {
+  return std::uint32_t{track_count} * opened.sectors_per_track * sector_size;
+}
+
 ssize_t stream_read(void*, char* buffer, std::size_t size) {
   std::size_t done = 0;
-  while (done < size && opened.stream_position < image_size) {
+  while (done < size && opened.stream_position < stream_size()) {
     const std::uint32_t index = opened.stream_position / sector_size;
     const std::uint32_t at = opened.stream_position % sector_size;
     const std::uint8_t* bytes = opened.row->sector(
-        static_cast<std::uint16_t>(index / sectors_per_track),
-        static_cast<std::uint16_t>(index % sectors_per_track));
+        static_cast<std::uint16_t>(index / opened.sectors_per_track),
+        static_cast<std::uint16_t>(index % opened.sectors_per_track));
     if (bytes == nullptr) bytes = zero_sector.data();
     const std::size_t count =
         std::min<std::size_t>(size - done, sector_size - at);
@@ -117,7 +123,7 @@ ssize_t stream_write(void*, const char*, std::size_t) {
 int stream_seek(void*, off64_t* offset, int whence) {
   off64_t base = 0;
   if (whence == SEEK_CUR) base = opened.stream_position;
-  if (whence == SEEK_END) base = image_size;
+  if (whence == SEEK_END) base = stream_size();
   const off64_t target = base + *offset;
   if (target < 0 || target > off64_t{0x7FFFFFFF}) {
     errno = EINVAL;
@@ -145,8 +151,8 @@ std::uint8_t* sector_memory(std::uint32_t at) {
   if (opened.cursor_sector != index + 1) {
     opened.cursor_sector = index + 1;
     opened.cursor_bytes = opened.row->sector(
-        static_cast<std::uint16_t>(index / sectors_per_track),
-        static_cast<std::uint16_t>(index % sectors_per_track));
+        static_cast<std::uint16_t>(index / max_sectors_per_track),
+        static_cast<std::uint16_t>(index % max_sectors_per_track));
   }
   return opened.cursor_bytes;
 }
@@ -186,11 +192,6 @@ void read_image_file() {
 // Opens the format the bytes held are in and puts the stream view in
 // place of `image`.
 ImageOpening open_format(std::FILE*& image, const char* name, bool for_update) {
-  if (name_has_extension(name, ".d13")) {
-    refusal = thirteen_sector_line;
-    forget_image();
-    return ImageOpening::refused;
-  }
   detect_format(name);
   opened.named_row = opened.row;
   if (!opened.row->blocks_only && opened.held < file_wanted) {
@@ -321,6 +322,10 @@ ImageFormat image_format() {
   return opened.row != nullptr ? opened.row->format : ImageFormat::dos_order;
 }
 
+std::uint16_t image_sectors_per_track() {
+  return opened.sectors_per_track;
+}
+
 std::uint64_t image_file_size() {
   return opened.size;
 }
@@ -368,7 +373,7 @@ void end_image_staging() {
 ConstSectorSpan staged_sector(std::uint16_t track, std::uint16_t sector) {
   return ConstSectorSpan(
       staged_disk.data() +
-          (std::size_t{track} * sectors_per_track + sector) * sector_size,
+          (std::size_t{track} * max_sectors_per_track + sector) * sector_size,
       sector_size);
 }
 
@@ -447,8 +452,8 @@ bool image_store() {
     const std::uint32_t start = std::max(begin, index * sector_size);
     const std::uint32_t stop = std::min(end, (index + 1) * sector_size);
     if (!opened.row->store(
-            static_cast<std::uint16_t>(index / sectors_per_track),
-            static_cast<std::uint16_t>(index % sectors_per_track),
+            static_cast<std::uint16_t>(index / max_sectors_per_track),
+            static_cast<std::uint16_t>(index % max_sectors_per_track),
             static_cast<std::uint16_t>(start - index * sector_size),
             static_cast<std::uint16_t>(stop - start))) {
       opened.writes_stopped = true;
@@ -477,7 +482,7 @@ bool read_image_block(std::uint32_t block, BlockSpan out) {
 bool image_block_readable(std::uint32_t block) {
   if (block >= image_block_count()) return false;
   if (opened.row->blocks_only) return true;
-  constexpr std::uint32_t blocks_per_track = sectors_per_track / 2;
+  constexpr std::uint32_t blocks_per_track = max_sectors_per_track / 2;
   const auto track = static_cast<std::uint16_t>(block / blocks_per_track);
   const std::uint32_t place = 2 * (block % blocks_per_track);
   return opened.row->sector(track, logical_sector_at[place]) != nullptr &&

@@ -57,6 +57,10 @@ const char* image_refusal();
 // The format of the open image (DOS order when none is open).
 ImageFormat image_format();
 
+// Sectors a track of the open image's disk: 16, or 13 on a DOS 3.2 disk
+// (16 when none is open).
+std::uint16_t image_sectors_per_track();
+
 // The image file's size in bytes (for a file that is not a regular file,
 // the bytes read from it).
 std::uint64_t image_file_size();

@@ -31,6 +31,7 @@ bool store_dos_order(std::uint16_t track, std::uint16_t sector,
 }
 
 std::span<const std::uint8_t> encode_dos_order(DiskData disk, std::uint8_t,
+                                               const DiskShape&,
                                                std::span<std::uint8_t> out) {
   std::copy(disk.begin(), disk.end(), out.begin());
   return out.first(image_size);

@@ -13,15 +13,13 @@
 
 namespace dfy {
 
-inline constexpr std::uint16_t sectors_per_track_13 = 13;
-
 // Nibbles of a 5-and-3 data field after its prologue: 410 values and one
 // checksum nibble.
 inline constexpr std::size_t data_field_nibbles_53 = 411;
 
 // The sector number at each place round a 13-sector track, starting at
 // any one of them: each is 3 less (mod 13) than the one before.
-inline constexpr std::array<std::uint8_t, sectors_per_track_13>
+inline constexpr std::array<std::uint8_t, sectors_per_track_dos32>
     sector_of_place_13{0, 10, 7, 4, 1, 11, 8, 5, 2, 12, 9, 6, 3};
 
 // Whether a nibble is one of the 32 disk bytes of 5-and-3 encoding.

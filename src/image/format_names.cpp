@@ -15,6 +15,13 @@ const FormatRow* format_of_word(const char* word) {
 
 }  // namespace
 
+bool names_a_format(const char* name) {
+  for (const FormatRow& row : format_table) {
+    if (name_has_extension(name, row.extension)) return true;
+  }
+  return false;
+}
+
 FormatChoice choose_new_image_format(const char* name,
                                      const char* format_word) {
   if (format_word == nullptr) {
@@ -27,8 +34,8 @@ FormatChoice choose_new_image_format(const char* name,
   }
   const FormatRow* named = format_of_word(format_word);
   if (named == nullptr) {
-    return {ImageFormat::dos_order, "format must be dsk, po, 2mg, nib or woz",
-            format_word};
+    return {ImageFormat::dos_order,
+            "format must be dsk, po, 2mg, nib, woz or d13", format_word};
   }
   // dfy tells the two sector orders apart by the name alone, so a name
   // must say which one the file holds.

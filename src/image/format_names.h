@@ -15,10 +15,15 @@ struct FormatChoice {
   const char* subject;
 };
 
-// `.po` ProDOS order, `.2mg` 2IMG, `.nib` NIB, `.woz` WOZ 2 (either case),
-// anything else DOS order; `format_word` (dsk, po, 2mg, nib or woz), when
+// `.po` ProDOS order, `.2mg` 2IMG, `.nib` NIB, `.woz` WOZ 2, `.d13` a
+// 13-sector image (either case), anything else DOS order; `format_word`
+// (dsk, po, 2mg, nib, woz or d13), when
 // not null, names it outright. `po` is refused for a name not ending in
 // `.po`, and `dsk` for one that does.
 FormatChoice choose_new_image_format(const char* name, const char* format_word);
+
+// Whether the name ends in the extension of a format (.dsk, .po, .2mg,
+// .nib, .woz, .d13).
+bool names_a_format(const char* name);
 
 }  // namespace dfy

@@ -47,9 +47,9 @@ constexpr std::uint8_t swapped_low_bits(std::uint8_t byte) {
 
 // DOS 3.3 places logical sectors on the track in this order, so that a
 // sector read leaves time to process it before the next one passes.
-const std::array<std::uint8_t, sectors_per_track> logical_of_physical{
+const std::array<std::uint8_t, max_sectors_per_track> logical_of_physical{
     0, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 15};
-const std::array<std::uint8_t, sectors_per_track> physical_of_logical{
+const std::array<std::uint8_t, max_sectors_per_track> physical_of_logical{
     0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
 
 std::array<std::uint8_t, 2> encode_4and4(std::uint8_t value) {

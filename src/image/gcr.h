@@ -28,9 +28,11 @@ inline constexpr std::size_t address_field_nibbles = 8;
 inline constexpr std::size_t data_field_nibbles = 343;
 
 // The DOS logical sector that each physical sector of a track holds.
-extern const std::array<std::uint8_t, sectors_per_track> logical_of_physical;
+extern const std::array<std::uint8_t, max_sectors_per_track>
+    logical_of_physical;
 // The physical sector that holds each DOS logical sector.
-extern const std::array<std::uint8_t, sectors_per_track> physical_of_logical;
+extern const std::array<std::uint8_t, max_sectors_per_track>
+    physical_of_logical;
 
 // 4-and-4: a byte as two nibbles (odd bits, then even bits, each with the
 // other bits set), and back.

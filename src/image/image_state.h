@@ -72,6 +72,9 @@ struct OpenImage {
   // The file's mapping, when it is mapped.
   void* mapping;
   std::size_t mapping_length;
+  // Sectors a track of the disk: 16, or 13 on a DOS 3.2 disk (set by the
+  // format's open).
+  std::uint16_t sectors_per_track = max_sectors_per_track;
 };
 extern constinit OpenImage opened;
 

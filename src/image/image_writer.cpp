@@ -12,13 +12,14 @@ std::array<std::uint8_t, std::size_t{1} << 18> file_buffer;
 }  // namespace
 
 std::span<const std::uint8_t> encode_image(DiskData disk, ImageFormat format,
-                                           std::uint8_t volume) {
-  return format_row(format).encode(disk, volume, file_buffer);
+                                           std::uint8_t volume,
+                                           const DiskShape& shape) {
+  return format_row(format).encode(disk, volume, shape, file_buffer);
 }
 
 bool write_image(std::FILE* out, DiskData disk, ImageFormat format,
-                 std::uint8_t volume) {
-  const auto bytes = encode_image(disk, format, volume);
+                 std::uint8_t volume, const DiskShape& shape) {
+  const auto bytes = encode_image(disk, format, volume, shape);
   return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
          std::fflush(out) == 0;
 }

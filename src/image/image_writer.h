@@ -17,10 +17,11 @@ namespace dfy {
 // address field of the nibble formats and into the 2IMG header. The
 // bytes live in one static buffer that the next call reuses.
 std::span<const std::uint8_t> encode_image(DiskData disk, ImageFormat format,
-                                           std::uint8_t volume);
+                                           std::uint8_t volume,
+                                           const DiskShape& shape = {});
 
 // Writes encode_image's bytes to `out`; false when the write fails.
 bool write_image(std::FILE* out, DiskData disk, ImageFormat format,
-                 std::uint8_t volume);
+                 std::uint8_t volume, const DiskShape& shape = {});
 
 }  // namespace dfy

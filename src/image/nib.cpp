@@ -66,7 +66,7 @@ const char* open_nib() {
 std::uint8_t* nib_sector(std::uint16_t track, std::uint16_t sector) {
   if (!nibble_sector_readable(track, sector)) return nullptr;
   return decoded_disk().data() +
-         (std::size_t{track} * sectors_per_track + sector) * sector_size;
+         (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
 }
 
 bool store_nib(std::uint16_t track, std::uint16_t sector, std::uint16_t,
@@ -80,6 +80,7 @@ bool store_nib(std::uint16_t track, std::uint16_t sector, std::uint16_t,
 }
 
 std::span<const std::uint8_t> encode_nib(DiskData disk, std::uint8_t volume,
+                                         const DiskShape&,
                                          std::span<std::uint8_t> out) {
   static TrackNibbles track;
   const std::span<std::uint8_t> file = out.first(file_size);
@@ -87,8 +88,8 @@ std::span<const std::uint8_t> encode_nib(DiskData disk, std::uint8_t volume,
   for (std::uint8_t t = 0; t < track_count; ++t) {
     encode_track_nibbles(
         TrackData(
-            disk.data() + std::size_t{t} * sectors_per_track * sector_size,
-            sectors_per_track * sector_size),
+            disk.data() + std::size_t{t} * max_sectors_per_track * sector_size,
+            max_sectors_per_track * sector_size),
         t, volume, track);
     std::copy(track.nibbles.begin(), track.nibbles.end(),
               file.begin() + std::size_t{t} * track_size);

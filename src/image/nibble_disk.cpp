@@ -40,7 +40,8 @@ struct SectorPlace {
   bool has_field;
 };
 
-constinit std::array<SectorPlace, std::size_t{track_count} * sectors_per_track>
+constinit std::array<SectorPlace,
+                     std::size_t{track_count} * max_sectors_per_track>
     places{};
 constinit NibbleTracks track_places{};
 constinit NibbleCoding coding_in_use = NibbleCoding::bytes;
@@ -172,12 +173,12 @@ void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
     const std::size_t epilogue = field + address_field_nibbles;
     if (scan_nibbles[epilogue] != address_epilogue_first ||
         scan_nibbles[epilogue + 1] != address_epilogue_second ||
-        address.track != track || address.sector >= sectors_per_track) {
+        address.track != track || address.sector >= max_sectors_per_track) {
       continue;
     }
     const std::uint8_t logical = logical_of_physical[address.sector];
     SectorPlace& place =
-        places[std::size_t{track} * sectors_per_track + logical];
+        places[std::size_t{track} * max_sectors_per_track + logical];
     if (place.readable) continue;
     // A field that fails is tried again when the scan meets it once more.
     SectorBuffer data{};
@@ -189,7 +190,7 @@ void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
     }
     place = found;
     std::copy(data.begin(), data.end(),
-              disk + (std::size_t{track} * sectors_per_track + logical) *
+              disk + (std::size_t{track} * max_sectors_per_track + logical) *
                          sector_size);
   }
 }
@@ -242,18 +243,19 @@ void decode_nibble_track(std::uint16_t track) {
 
 bool nibble_sector_readable(std::uint16_t track, std::uint16_t sector) {
   decode_nibble_track(track);
-  return places[std::size_t{track} * sectors_per_track + sector].readable;
+  return places[std::size_t{track} * max_sectors_per_track + sector].readable;
 }
 
 bool revive_nibble_sector(std::uint16_t track, std::uint16_t sector) {
   decode_nibble_track(track);
-  SectorPlace& place = places[std::size_t{track} * sectors_per_track + sector];
+  SectorPlace& place =
+      places[std::size_t{track} * max_sectors_per_track + sector];
   if (place.readable) return true;
   if (!place.has_field) return false;
   place.readable = true;
   const auto first =
       disk_in_use +
-      (std::size_t{track} * sectors_per_track + sector) * sector_size;
+      (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
   std::fill(first, first + sector_size, 0);
   return true;
 }
@@ -272,7 +274,7 @@ FileRange encode_nibble_sector(std::span<std::uint8_t> file,
   encode_data_field(data, nibbles);
   const NibbleTrack& where = track_places[track];
   std::uint32_t position =
-      places[std::size_t{track} * sectors_per_track + sector].data_start;
+      places[std::size_t{track} * max_sectors_per_track + sector].data_start;
   const std::uint32_t first = position;
   if (coding_in_use == NibbleCoding::bytes) {
     for (const std::uint8_t nibble : nibbles) {

@@ -40,7 +40,7 @@ void encode_track_nibbles(TrackData data, std::uint8_t track,
   TrackCursor cursor{out};
   cursor.sync(track_gap_before_first);
   std::array<std::uint8_t, data_field_nibbles> field{};
-  for (std::uint8_t p = 0; p < sectors_per_track; ++p) {
+  for (std::uint8_t p = 0; p < max_sectors_per_track; ++p) {
     cursor.put(address_prologue);
     cursor.put(encode_address_field(volume, track, p));
     cursor.epilogue();

@@ -28,11 +28,11 @@ inline constexpr std::size_t gap_after_data = 19;
 inline constexpr std::size_t sector_nibbles =
     3 + 8 + 3 + gap_after_address + 3 + 343 + 3 + gap_after_data;
 inline constexpr std::size_t track_nibbles =
-    track_gap_before_first + sectors_per_track * sector_nibbles;
+    track_gap_before_first + max_sectors_per_track * sector_nibbles;
 
 // A track's 16 sectors in DOS logical order.
 using TrackData =
-    std::span<const std::uint8_t, sectors_per_track * sector_size>;
+    std::span<const std::uint8_t, max_sectors_per_track * sector_size>;
 
 // One track as nibbles; `sync[i]` tells whether nibbles[i] is a sync
 // nibble of a gap (written with two more zero bits) or a field nibble.
@@ -55,10 +55,10 @@ namespace dfy {
 // nibble, ten per sync nibble.
 inline constexpr std::uint32_t track_bit_count =
     (track_nibbles - track_gap_before_first -
-     sectors_per_track * (gap_after_address + gap_after_data)) *
+     max_sectors_per_track * (gap_after_address + gap_after_data)) *
         8 +
     (track_gap_before_first +
-     sectors_per_track * (gap_after_address + gap_after_data)) *
+     max_sectors_per_track * (gap_after_address + gap_after_data)) *
         sync_nibble_bits;
 inline constexpr std::size_t track_bit_bytes = (track_bit_count + 7) / 8;
 

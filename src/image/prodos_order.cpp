@@ -31,6 +31,7 @@ bool store_prodos_order(std::uint16_t track, std::uint16_t sector,
 }
 
 std::span<const std::uint8_t> encode_prodos_order(DiskData disk, std::uint8_t,
+                                                  const DiskShape&,
                                                   std::span<std::uint8_t> out) {
   lay_out_sectors(prodos_order_skew, disk, out);
   return out.first(image_size);

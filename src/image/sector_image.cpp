@@ -25,9 +25,10 @@ bool store_skewed_sector(const SectorSkew& skew, std::uint16_t track,
 void lay_out_sectors(const SectorSkew& skew, DiskData disk,
                      std::span<std::uint8_t> out) {
   for (std::uint16_t t = 0; t < track_count; ++t) {
-    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+    for (std::uint16_t s = 0; s < max_sectors_per_track; ++s) {
       const auto from =
-          disk.begin() + (std::size_t{t} * sectors_per_track + s) * sector_size;
+          disk.begin() +
+          (std::size_t{t} * max_sectors_per_track + s) * sector_size;
       std::copy(from, from + sector_size,
                 out.begin() + sector_place(skew, t, s));
     }

@@ -14,7 +14,7 @@
 namespace dfy {
 
 // The slot of a track that holds each DOS logical sector.
-using SectorSkew = std::array<std::uint8_t, sectors_per_track>;
+using SectorSkew = std::array<std::uint8_t, max_sectors_per_track>;
 
 // ProDOS order: the slot of each logical sector, two slots to a block.
 inline constexpr SectorSkew prodos_order_skew_values{
@@ -28,7 +28,7 @@ extern const SectorSkew prodos_order_skew;
 constexpr std::uint32_t sector_place(const SectorSkew& skew,
                                      std::uint16_t track,
                                      std::uint16_t sector) {
-  return (std::uint32_t{track} * sectors_per_track + skew[sector]) *
+  return (std::uint32_t{track} * max_sectors_per_track + skew[sector]) *
          sector_size;
 }
 

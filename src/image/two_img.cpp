@@ -161,12 +161,14 @@ bool store_two_img(std::uint16_t track, std::uint16_t sector,
 
 std::span<const std::uint8_t> encode_two_img_dos(DiskData disk,
                                                  std::uint8_t volume,
+                                                 const DiskShape&,
                                                  std::span<std::uint8_t> out) {
   return encode(disk, false, volume, out);
 }
 
 std::span<const std::uint8_t> encode_two_img_prodos(
-    DiskData disk, std::uint8_t volume, std::span<std::uint8_t> out) {
+    DiskData disk, std::uint8_t volume, const DiskShape&,
+    std::span<std::uint8_t> out) {
   return encode(disk, true, volume, out);
 }
 

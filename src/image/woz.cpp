@@ -269,8 +269,9 @@ void put_track_bits(DiskData disk, std::uint8_t t, std::uint8_t volume,
                     std::span<std::uint8_t> out) {
   static TrackNibbles nibbles;
   encode_track_nibbles(
-      TrackData(disk.data() + std::size_t{t} * sectors_per_track * sector_size,
-                sectors_per_track * sector_size),
+      TrackData(
+          disk.data() + std::size_t{t} * max_sectors_per_track * sector_size,
+          max_sectors_per_track * sector_size),
       t, volume, nibbles);
   encode_track_bits(nibbles, out.first<track_bit_bytes>());
 }
@@ -351,7 +352,7 @@ const char* open_woz() {
 std::uint8_t* woz_sector(std::uint16_t track, std::uint16_t sector) {
   if (!nibble_sector_readable(track, sector)) return nullptr;
   return decoded_disk().data() +
-         (std::size_t{track} * sectors_per_track + sector) * sector_size;
+         (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
 }
 
 // The sector's data field is re-encoded in the file's bytes; the bytes it
@@ -384,11 +385,13 @@ bool store_woz(std::uint16_t track, std::uint16_t sector, std::uint16_t,
 }
 
 std::span<const std::uint8_t> encode_woz1(DiskData disk, std::uint8_t volume,
+                                          const DiskShape&,
                                           std::span<std::uint8_t> out) {
   return encode(disk, false, volume, out);
 }
 
 std::span<const std::uint8_t> encode_woz2(DiskData disk, std::uint8_t volume,
+                                          const DiskShape&,
                                           std::span<std::uint8_t> out) {
   return encode(disk, true, volume, out);
 }

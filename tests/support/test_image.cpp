@@ -212,10 +212,39 @@ Bytes from_prodos_order(const Bytes& data) {
     throw std::runtime_error("sector image of wrong size");
   Bytes disk(image_size);
   for (std::uint16_t t = 0; t < track_count; ++t) {
-    for (std::uint16_t s = 0; s < sectors_per_track; ++s) {
+    for (std::uint16_t s = 0; s < max_sectors_per_track; ++s) {
       const auto from = data.begin() + sector_place(prodos_order_skew, t, s);
       std::copy(
           from, from + sector_size,
+          disk.begin() + static_cast<std::ptrdiff_t>(sector_offset(t, s)));
+    }
+  }
+  return disk;
+}
+
+// A .d13 file holds sector (T, S) at (T * 13 + S) * 256.
+Bytes to_d13(const Bytes& disk) {
+  Bytes file(116480);
+  for (int t = 0; t < 35; ++t) {
+    for (int s = 0; s < 13; ++s) {
+      const auto from =
+          disk.begin() + static_cast<std::ptrdiff_t>(sector_offset(t, s));
+      std::copy(from, from + 256,
+                file.begin() + static_cast<std::ptrdiff_t>((t * 13 + s) * 256));
+    }
+  }
+  return file;
+}
+
+Bytes from_d13(const Bytes& file) {
+  if (file.size() != 116480) throw std::runtime_error(".d13 of wrong size");
+  Bytes disk(image_size);
+  for (int t = 0; t < 35; ++t) {
+    for (int s = 0; s < 13; ++s) {
+      const auto from =
+          file.begin() + static_cast<std::ptrdiff_t>((t * 13 + s) * 256);
+      std::copy(
+          from, from + 256,
           disk.begin() + static_cast<std::ptrdiff_t>(sector_offset(t, s)));
     }
   }
@@ -368,11 +397,13 @@ Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume) {
   return file;
 }
 
-TestImage::TestImage(std::uint8_t volume) : bytes(image_size) {
+TestImage::TestImage(std::uint8_t volume, int sectors)
+    : bytes(image_size), sectors_per_track(sectors) {
   for (int t = 0; t < track_count; ++t) {
-    for (int s = 0; s < sectors_per_track; ++s) {
+    for (int s = 0; s < sectors; ++s) {
       blank_disk_sector(static_cast<std::uint16_t>(t),
-                        static_cast<std::uint16_t>(s), volume, sector(t, s));
+                        static_cast<std::uint16_t>(s), volume, sector(t, s),
+                        static_cast<std::uint16_t>(sectors));
     }
   }
 }
@@ -396,12 +427,19 @@ void TestImage::poke(int track, int s, int offset,
   std::copy(values.begin(), values.end(), sector(track, s).begin() + offset);
 }
 
-bool TestImage::is_free(int track, int s) {
+// On a 13-sector disk sector s has the map bit of sector s + 3 of a
+// 16-sector one.
+bool TestImage::is_free(int track, int sector_number) {
+  if (sector_number >= sectors_per_track) return false;
+  const int s = sector_number + 16 - sectors_per_track;
   const auto map = vtoc().subspan(map_offset + 4 * track, 2);
   return s >= 8 ? (map[0] >> (s - 8)) & 1 : (map[1] >> s) & 1;
 }
 
-void TestImage::set_free(int track, int s, bool free) {
+void TestImage::set_free(int track, int sector_number, bool free) {
+  if (sector_number >= sectors_per_track)
+    throw std::out_of_range("no such sector");
+  const int s = sector_number + 16 - sectors_per_track;
   const auto map = vtoc().subspan(map_offset + 4 * track, 2);
   std::uint8_t& byte = s >= 8 ? map[0] : map[1];
   const auto mask = static_cast<std::uint8_t>(1u << (s >= 8 ? s - 8 : s));
@@ -424,7 +462,7 @@ TrackSector TestImage::take_sector() {
   for (int t = 16; t >= 3; --t)
     order.push_back(t);
   for (int t : order) {
-    for (int s = 15; s >= 0; --s) {
+    for (int s = sectors_per_track - 1; s >= 0; --s) {
       if (is_free(t, s)) {
         set_free(t, s, false);
         return {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
@@ -470,7 +508,7 @@ EntryPosition TestImage::set_entry(TrackSector catalog, int slot,
 
 EntryPosition TestImage::add_entry(std::string_view name, std::uint8_t type,
                                    TrackSector list, std::uint16_t length) {
-  for (int s = 15; s >= 1; --s) {
+  for (int s = sectors_per_track - 1; s >= 1; --s) {
     for (int slot = 0; slot < 7; ++slot) {
       const auto cat = sector(17, s);
       const int offset = 11 + 35 * slot;
@@ -519,13 +557,14 @@ PlacedFile TestImage::add_file(std::string_view name, std::uint8_t type,
 }
 
 void TestImage::save(const std::filesystem::path& path) const {
-  write_file(path, bytes);
+  write_file(path, sectors_per_track == 16 ? bytes : to_d13(bytes));
 }
 
 void TestImage::save(const std::filesystem::path& path, ImageFormat format,
                      std::uint8_t volume) const {
   const auto encoded =
-      encode_image(DiskData(bytes.data(), image_size), format, volume);
+      encode_image(DiskData(bytes.data(), image_size), format, volume,
+                   DiskShape{static_cast<std::uint16_t>(sectors_per_track)});
   write_file(path, Bytes(encoded.begin(), encoded.end()));
 }
 
@@ -549,6 +588,8 @@ const char* format_name(ImageFormat format) {
       return "blocks";
     case ImageFormat::two_img_blocks:
       return "2mg-blocks";
+    case ImageFormat::d13:
+      return "d13";
   }
   return "?";
 }
@@ -569,6 +610,8 @@ const char* format_extension(ImageFormat format) {
     case ImageFormat::woz1:
     case ImageFormat::woz2:
       return ".woz";
+    case ImageFormat::d13:
+      return ".d13";
   }
   return "";
 }
@@ -582,6 +625,7 @@ ImageFormat image_format_of(const Bytes& file,
                                  : ImageFormat::two_img_dos;
   }
   if (file.size() == 232960) return ImageFormat::nib;
+  if (file.size() == 116480) return ImageFormat::d13;
   std::string extension = name.extension().string();
   for (char& c : extension)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -616,6 +660,8 @@ Bytes decode_image(const Bytes& file, ImageFormat format) {
     case ImageFormat::block_image:
     case ImageFormat::two_img_blocks:
       throw std::runtime_error("a block volume holds no DOS disk");
+    case ImageFormat::d13:
+      return from_d13(file);
   }
   throw std::runtime_error("unknown format");
 }

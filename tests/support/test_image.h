@@ -1,5 +1,5 @@
-// Builds DOS 3.3 images for tests: a blank initialised disk, files placed
-// anywhere, and any byte damaged on purpose.
+// Builds DOS 3.3 and DOS 3.2 (13-sector) images for tests: a blank
+// initialised disk, files placed anywhere, and any byte damaged on purpose.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,15 @@ struct PlacedFile {
 
 class TestImage {
  public:
-  // A blank disk from the project's own blank layout.
-  explicit TestImage(std::uint8_t volume = 254);
+  // A blank disk from the project's own blank layout; `sectors` a track:
+  // 16, or 13 for a DOS 3.2 disk.
+  explicit TestImage(std::uint8_t volume = 254, int sectors = 16);
 
+  // The disk in memory as DOS 3.3 lays out its 560 sectors, sector (T, S)
+  // at sector_offset(T, S); a 13-sector disk leaves sectors 13-15 of each
+  // track zero.
   Bytes bytes;
+  int sectors_per_track = 16;
 
   std::span<std::uint8_t, sector_size> sector(int track, int sector);
   std::span<std::uint8_t, sector_size> vtoc() { return sector(17, 0); }
@@ -42,8 +47,8 @@ class TestImage {
   bool is_free(int track, int sector);
   void set_free(int track, int sector, bool free);
   int free_count();
-  // Takes the next free sector (tracks 18..34, then 16..3, sectors 15..0)
-  // and marks it in use.
+  // Takes the next free sector (tracks 18..34, then 16..3, sectors 15..0,
+  // or 12..0) and marks it in use.
   TrackSector take_sector();
 
   // Writes a track/sector list sector.
@@ -63,6 +68,7 @@ class TestImage {
   PlacedFile add_file(std::string_view name, std::uint8_t type,
                       const Bytes& content);
 
+  // Saves the disk as a .dsk (16 sectors) or .d13 (13 sectors) file.
   void save(const std::filesystem::path& path) const;
   // Saves the disk as a file of `format`, made by the program's own image
   // writer; `volume` goes into the address fields and the 2IMG header.
@@ -76,16 +82,19 @@ inline constexpr ImageFormat all_image_formats[] = {
     ImageFormat::two_img_dos, ImageFormat::two_img_prodos,
     ImageFormat::nib,         ImageFormat::woz1,
     ImageFormat::woz2};
+// Every format a 13-sector disk can be saved in.
+inline constexpr ImageFormat all_13_sector_formats[] = {
+    ImageFormat::d13, ImageFormat::nib, ImageFormat::woz1, ImageFormat::woz2};
 // A short name for test output and file names ("dsk", "po", "2mg-dos",
-// "2mg-po", "nib", "woz1", "woz2").
+// "2mg-po", "nib", "woz1", "woz2", "d13").
 const char* format_name(ImageFormat format);
 // A file name extension dfy reads the format from (".dsk", ".po", ".2mg",
-// ".nib", ".woz").
+// ".nib", ".woz", ".d13").
 const char* format_extension(ImageFormat format);
 
 // The format of an image file, decided as dfy decides it: WOZ and 2IMG by
-// their headers, NIB by its size, ProDOS order by a name ending in .po
-// (either case), DOS order otherwise.
+// their headers, NIB by its size, .d13 by its size, ProDOS order by a name
+// ending in .po (either case), DOS order otherwise.
 ImageFormat image_format_of(const Bytes& file,
                             const std::filesystem::path& name);
 
