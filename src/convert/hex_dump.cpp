@@ -56,7 +56,7 @@ void write_hex_dump(std::span<const std::uint8_t> bytes, std::uint32_t start,
       line[at++] = shown_character(byte);
     line[at++] = '|';
     line[at++] = '\n';
-    std::fwrite(line.data(), 1, at, out);
+    fwrite_unlocked(line.data(), 1, at, out);
   }
 }
 

@@ -111,7 +111,7 @@ void write_line(std::uint16_t address, std::span<const std::uint8_t> bytes,
   put_operand(line, opcode.mode, operand,
               static_cast<std::uint16_t>(address + bytes.size()));
   line.put('\n');
-  std::fwrite(line.text.data(), 1, line.size, out);
+  fwrite_unlocked(line.text.data(), 1, line.size, out);
 }
 
 constexpr Opcode no_instruction{"???", AddressMode::none};
