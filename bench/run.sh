@@ -363,3 +363,29 @@ printf '%-36s %9s %9s %9s\n' "dir -j of $packed .dsk.gz" "$mean_gz" \
 printf '%-36s %9s %9s %9s\n' "zcat of them" "$mean_zcat" \
   "$(awk -v m="$mean_zcat" -v n="$packed" 'BEGIN { printf "%.1f", m * 1000 / n }')" 1.00
 echo "peak KiB: $peak_gz for dir -j of the $packed .dsk.gz files in one run"
+
+# An archive of images: dir -j over one .zip of the same 1,000 disks
+# against unzip -p of it to /dev/null (goal: at most 1.3x), and the peak
+# memory of the run, which holds one member at a time.
+if command -v unzip >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1; then
+  python3 - "$packed" <<'ZIP'
+import sys, zipfile
+with zipfile.ZipFile("images.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(int(sys.argv[1])):
+        z.write("many/d%05d.dsk" % i, "disks/d%04d.dsk" % i)
+ZIP
+  hyperfine -N --warmup 2 --runs 10 --style none --export-csv t.zip.csv \
+    "$dfy dir -j images.zip" "unzip -p images.zip" >/dev/null 2>&1
+  mean_zip=$(ms t.zip.csv 2)
+  mean_unzip=$(ms t.zip.csv 3)
+  peak_zip=$(/usr/bin/time -f %M "$dfy" dir -j images.zip 2>&1 >/dev/null | tail -n 1)
+  printf '%-36s %9s %9s %9s\n' "dir -j of a .zip of $packed" "$mean_zip" \
+    "$(awk -v m="$mean_zip" -v n="$packed" 'BEGIN { printf "%.1f", m * 1000 / n }')" \
+    "$(awk -v m="$mean_zip" -v c="$mean_unzip" 'BEGIN { printf "%.2f", m / c }')"
+  printf '%-36s %9s %9s %9s\n' "unzip -p of it" "$mean_unzip" \
+    "$(awk -v m="$mean_unzip" -v n="$packed" 'BEGIN { printf "%.1f", m * 1000 / n }')" 1.00
+  echo "peak KiB: $peak_zip for dir -j of the .zip of $packed images"
+else
+  echo "bench: unzip or python3 is missing; the .zip rows are left out" >&2
+fi
+echo "x base: over zcat of the same .dsk.gz files, or unzip -p of the .zip."

@@ -314,6 +314,26 @@ void expect_sound_summary(const ReportSink& sink, int status,
   if (k < 1 || k > static_cast<long long>(images) || status == 0) std::abort();
 }
 
+// check of an archive of several images is a run over its members: the
+// closing line counts them, as many as the report shows under their own
+// name lines, which the tail cannot count; the count it states is taken.
+void expect_sound_collection(const ReportSink& sink, int status) {
+  const std::string& tail = sink.tail;
+  if (tail.empty() || tail.back() != '\n') std::abort();
+  const std::size_t before = tail.rfind('\n', tail.size() - 2);
+  const std::string line =
+      tail.substr(before == std::string::npos ? 0 : before + 1);
+  const std::size_t images = line.find(" images");
+  const std::size_t number = line.rfind(' ', images - 1);
+  if (images == std::string::npos || number == std::string::npos) std::abort();
+  const std::string digits = line.substr(number + 1, images - number - 1);
+  if (digits.empty() || digits.size() > 6 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    std::abort();
+  }
+  expect_sound_summary(sink, status, std::stoul(digits));
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
@@ -483,11 +503,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                        in.op == dfy::fuzz::Op::dir_json_several ||
                        in.op == dfy::fuzz::Op::check_several;
   std::size_t image_count = 1;
+  // Whether one of the images is an archive, which stands for one image
+  // or more of the run, as many as it holds.
+  bool with_archive = false;
   if (several) {
     const std::vector<std::string> names = several_images(in, image, source);
     args.insert(args.end(), names.begin(), names.end());
     image_count = names.size();
+    for (const std::string& name : names)
+      with_archive = with_archive || dfy::names_an_archive(name.c_str());
   }
+  // An archive of several images given to check is a run over them.
+  const bool archive_of_several =
+      in.op == dfy::fuzz::Op::check &&
+      dfy::archive_holds_several_images(image.c_str());
   const bool captured = in.op == dfy::fuzz::Op::check ||
                         in.op == dfy::fuzz::Op::check_several ||
                         in.op == dfy::fuzz::Op::dir_json_several;
@@ -534,14 +563,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (quiet) std::fclose(stdout);
   stdout = process_stdout;
   std::clearerr(stdout);
-  if (in.op == dfy::fuzz::Op::check)
+  if (in.op == dfy::fuzz::Op::check && archive_of_several) {
+    expect_sound_collection(report, status);
+  } else if (in.op == dfy::fuzz::Op::check) {
     expect_sound_report(report, status, in.image);
-  if (in.op == dfy::fuzz::Op::check_several)
+  }
+  if (in.op == dfy::fuzz::Op::check_several && with_archive) {
+    expect_sound_collection(report, status);
+  } else if (in.op == dfy::fuzz::Op::check_several) {
     expect_sound_summary(report, status, image_count);
-  // One line for each image, the document or the error object; an image
-  // that does not exist fails the run.
+  }
+  // One line for each image, the document or the error object (at least
+  // one for an archive); an image that does not exist fails the run.
   if (in.op == dfy::fuzz::Op::dir_json_several &&
-      (report.newlines != image_count || (!in.name.empty() && status == 0))) {
+      ((with_archive ? report.newlines < image_count
+                     : report.newlines != image_count) ||
+       (!in.name.empty() && status == 0))) {
     std::abort();
   }
   if (in.op == dfy::fuzz::Op::unpack) {
@@ -562,8 +599,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::filesystem::remove_all(folder);
     if (names_in(work_dir) != names_before) std::abort();
   }
-  // A refused image is left exactly as it was.
-  if (status == static_cast<int>(dfy::ExitStatus::image_refused) &&
+  // A refused image is left exactly as it was, and so is an archive or a
+  // gzip image that cannot be written.
+  if ((status == static_cast<int>(dfy::ExitStatus::image_refused) ||
+       status == static_cast<int>(dfy::ExitStatus::image_not_replaceable)) &&
       read_file(image) != in.image) {
     std::abort();
   }

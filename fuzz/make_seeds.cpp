@@ -274,6 +274,17 @@ int main(int argc, char** argv) {
   const Bytes packed = dfy::test::gzip(files.bytes);
   files_as.push_back(packed);
   files_as.push_back(Bytes(packed.begin(), packed.begin() + packed.size() / 2));
+  // Archives: a zip of the image, a text and the image again as a gzip
+  // stream in a folder; a tar of one image; a zip cut short.
+  const Bytes zip =
+      dfy::test::make_archive(dfy::test::ArchiveKind::zip,
+                              {{"GAME.DSK", files.bytes},
+                               {"README.TXT", dfy::test::bytes_of("read me\n")},
+                               {"disks/again.dsk.gz", packed}});
+  files_as.push_back(zip);
+  files_as.push_back(dfy::test::make_archive(dfy::test::ArchiveKind::tar,
+                                             {{"ONE.DSK", files.bytes}}));
+  files_as.push_back(Bytes(zip.begin(), zip.begin() + zip.size() / 2));
   for (const Bytes& file : files_as) {
     for (const Command& c : commands) {
       dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),

@@ -446,7 +446,9 @@ int run_command_line(int argc, char** argv) {
       }
     }
   }
-  if (row->images != Images::one && count > 1) {
+  // An archive of several images is a run over them.
+  if (row->images != Images::one &&
+      (count > 1 || archive_holds_several_images(argv[first]))) {
     const ExitStatus status =
         run_over_images(*row, reading.given, count, argv + first);
     check_standard_output();

@@ -12,6 +12,7 @@
 #include "cli/front_end.h"
 #include "commands/commands.h"
 #include "commands/output.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
 
@@ -55,6 +56,51 @@ void refuse_failed_stdout(ExitHook saved) {
   refuse_failed_output(true, "stdout");
 }
 
+// What a run over several images keeps from one image to the next.
+struct CollectionRun {
+  const CommandRow* row;
+  OptionSet given;
+  FailureMessages messages;
+  ExitHook saved;
+  ExitStatus first_failure;
+  unsigned long with_problems;
+  unsigned long images;
+};
+
+// One image of the run: its name line, its run, and its failure.
+void run_named_image(CollectionRun& run, const char* name) {
+  const CommandRow& row = *run.row;
+  ++run.images;
+  if (row.images != Images::as_lines) {
+    // The name line goes out before the image is opened, so that a
+    // failed write of it is reported as itself.
+    std::fputs(name, stdout);
+    std::fputs(":\n", stdout);
+    refuse_failed_stdout(run.saved);
+  }
+  set_failure_messages(run.messages);
+  const ExitStatus status = run_one_image(row, run.given, name);
+  if (status == ExitStatus::out_write_failed) {
+    // The report for stdout is kept, or already on standard error.
+    const bool kept = run.messages == FailureMessages::kept;
+    end_collection(run.saved);
+    fatal_exit(status, kept ? kept_failure_message() : "");
+  }
+  if (status != ExitStatus::success) ++run.with_problems;
+  if (status != ExitStatus::success &&
+      status != ExitStatus::check_found_problems) {
+    if (run.first_failure == ExitStatus::success) run.first_failure = status;
+    if (row.images == Images::as_lines) {
+      print_dir_json_failure(name, status, kept_failure_message());
+    }
+  }
+  refuse_failed_stdout(run.saved);
+}
+
+void run_member(const char* name, void* run) {
+  run_named_image(*static_cast<CollectionRun*>(run), name);
+}
+
 }  // namespace
 
 ExitStatus run_over_images(const CommandRow& row, OptionSet given, int count,
@@ -65,42 +111,29 @@ ExitStatus run_over_images(const CommandRow& row, OptionSet given, int count,
       fatal_exit(row.usage_status, usage_message(row));
     }
   }
-  const FailureMessages messages = row.images == Images::as_lines
-                                       ? FailureMessages::kept
-                                       : FailureMessages::after_output;
-  const ExitHook saved = set_exit_hook(back_to_collection);
-  ExitStatus first_failure = ExitStatus::success;
-  unsigned long with_problems = 0;
+  CollectionRun run{&row,
+                    given,
+                    row.images == Images::as_lines
+                        ? FailureMessages::kept
+                        : FailureMessages::after_output,
+                    set_exit_hook(back_to_collection),
+                    ExitStatus::success,
+                    0,
+                    0};
+  const ExitHook saved = run.saved;
   for (int i = 0; i < count; ++i) {
-    const char* name = names[i];
-    if (row.images != Images::as_lines) {
-      // The name line goes out before the image is opened, so that a
-      // failed write of it is reported as itself.
-      std::fputs(name, stdout);
-      std::fputs(":\n", stdout);
-      refuse_failed_stdout(saved);
+    // An archive is a collection of its own: each image member in turn.
+    if (names_an_archive(names[i])) {
+      visit_archive_images(names[i], run_member, &run);
+    } else {
+      run_named_image(run, names[i]);
     }
-    set_failure_messages(messages);
-    const ExitStatus status = run_one_image(row, given, name);
-    if (status == ExitStatus::out_write_failed) {
-      // The report for stdout is kept, or already on standard error.
-      const bool kept = messages == FailureMessages::kept;
-      end_collection(saved);
-      fatal_exit(status, kept ? kept_failure_message() : "");
-    }
-    if (status != ExitStatus::success) ++with_problems;
-    if (status != ExitStatus::success &&
-        status != ExitStatus::check_found_problems) {
-      if (first_failure == ExitStatus::success) first_failure = status;
-      if (row.images == Images::as_lines) {
-        print_dir_json_failure(name, status, kept_failure_message());
-      }
-    }
-    refuse_failed_stdout(saved);
   }
+  const ExitStatus first_failure = run.first_failure;
+  const unsigned long with_problems = run.with_problems;
   end_collection(saved);
   if (row.images == Images::checked) {
-    print_check_summary(with_problems, static_cast<unsigned long>(count));
+    print_check_summary(with_problems, run.images);
   }
   // Standard output is checked by the front end, as after a single run.
   if (first_failure != ExitStatus::success) return first_failure;

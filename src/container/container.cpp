@@ -13,6 +13,7 @@
 #include <cstring>
 #include <span>
 
+#include "container/archive_file.h"
 #include "container/gzip_data.h"
 #include "core/fatal.h"
 #include "image/disk_image.h"
@@ -25,6 +26,7 @@ namespace {
 // The open image's container, from its opening to the next.
 struct ContainerState {
   Compression compression;
+  bool in_archive;
   int descriptor;  // the container's own file
   std::array<char, PATH_MAX> name;
 };
@@ -138,6 +140,138 @@ bool replace_target(const struct stat& original) {
   return false;
 }
 
+// ---- Archives.
+
+// A member a run over an archive has read already: the next opening of
+// its name ("<archive>:<member>") takes it as it is.
+struct PreparedMember {
+  bool ready;
+  bool refused;  // then the line is in refusal_line
+  std::size_t length;
+  bool compressed;
+  std::array<char, PATH_MAX> name;
+  std::array<char, PATH_MAX> archive;
+  std::array<char, PATH_MAX> inner;
+};
+constinit PreparedMember prepared{};
+
+void set_refusal(const char* format, const char* a, const char* b = "") {
+  std::snprintf(refusal_line.data(), refusal_line.size(), format, a, b);
+}
+
+// Opens a member now in image_file_buffer(), its archive's file open as
+// `image`.
+ContainerOpening open_loaded_member(std::FILE*& image,
+                                    const LoadedMember& member,
+                                    const char* archive_name) {
+  state.compression = member.compressed ? Compression::gzip : Compression::none;
+  state.in_archive = true;
+  state.descriptor = fileno(image);
+  keep_name(archive_name);
+  return opening_of(
+      open_image_bytes(image, member.length, member.inner_name, false));
+}
+
+// The image members of the archive open in `image`: how many there are
+// (counting refused ones that look like images; 2 means two or more),
+// and the path of the first. The archive stays open at the end.
+struct MemberCount {
+  int images;
+  bool damaged;
+  std::array<char, PATH_MAX> first;
+};
+MemberCount count_members(int descriptor) {
+  MemberCount count{};
+  if (!open_archive(descriptor)) {
+    count.damaged = true;
+    return count;
+  }
+  while (count.images < 2) {
+    const char* path = next_archive_member();
+    if (path == nullptr) break;
+    if (load_archive_member(false).kind == MemberKind::not_image) continue;
+    if (count.images++ == 0) {
+      std::snprintf(count.first.data(), count.first.size(), "%s", path);
+    }
+  }
+  count.damaged = archive_damaged();
+  close_archive();
+  return count;
+}
+
+// A plain archive given as an image: its one image member.
+ContainerOpening open_plain_archive(std::FILE*& image, const char* name,
+                                    bool for_update) {
+  if (for_update) {
+    set_refusal("Images inside an archive are read-only: %s.\n", name);
+    return ContainerOpening::read_only;
+  }
+  const MemberCount count = count_members(fileno(image));
+  if (count.damaged && count.images < 2) {
+    set_refusal("%s", archive_refusal());
+    return ContainerOpening::refused;
+  }
+  if (count.images == 0) {
+    set_refusal("No disk image in the archive: %s.\n", name);
+    return ContainerOpening::refused;
+  }
+  if (count.images > 1) {
+    std::snprintf(refusal_line.data(), refusal_line.size(),
+                  "More than one disk image in the archive: %s; name one as "
+                  "%s:%s.\n",
+                  name, name, count.first.data());
+    return ContainerOpening::refused;
+  }
+  open_archive(fileno(image));
+  while (next_archive_member() != nullptr) {
+    const LoadedMember member = load_archive_member(false);
+    if (member.kind == MemberKind::not_image) continue;
+    if (member.kind == MemberKind::refused) {
+      set_refusal("%s", archive_refusal());
+      close_archive();
+      return ContainerOpening::refused;
+    }
+    close_archive();
+    return open_loaded_member(image, member, name);
+  }
+  set_refusal("%s", archive_damaged() ? archive_refusal() : "");
+  close_archive();
+  return ContainerOpening::refused;
+}
+
+// The regular file `path` opened for reading, or null. The open does not
+// wait: a named pipe given as an archive holds nothing up.
+std::FILE* open_regular(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                            flags >= 0 &&
+                            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
+                        ? fdopen(fd, "rb")
+                        : nullptr;
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+// The file `path` opened for reading when it is an archive dfy reads;
+// null otherwise.
+std::FILE* open_if_archive(const char* path) {
+  std::FILE* file = open_regular(path);
+  if (file == nullptr) return nullptr;
+  std::array<std::uint8_t, head_size> head{};
+  const ssize_t got = pread(fileno(file), head.data(), head.size(), 0);
+  if (got > 0 &&
+      is_archive_file(fileno(file),
+                      std::span<const std::uint8_t>(
+                          head.data(), static_cast<std::size_t>(got)))) {
+    return file;
+  }
+  std::fclose(file);
+  return nullptr;
+}
+
 }  // namespace
 
 ContainerOpening open_container_image(std::FILE*& image, const char* name,
@@ -148,8 +282,156 @@ ContainerOpening open_container_image(std::FILE*& image, const char* name,
   const ssize_t got = pread(fileno(image), head.data(), head.size(), 0);
   const std::span<const std::uint8_t> bytes(
       head.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+  if (is_archive_file(fileno(image), bytes)) {
+    return open_plain_archive(image, name, for_update);
+  }
   if (has_gzip_magic(bytes)) return open_gzip_image(image, name, for_update);
   return opening_of(open_image_format(image, name, for_update));
+}
+
+ContainerOpening open_archive_member(std::FILE*& image, const char* name,
+                                     bool for_update) {
+  state = ContainerState{};
+  refusal_line[0] = '\0';
+  std::array<char, PATH_MAX> archive{};
+  const std::size_t length = std::strlen(name);
+  for (std::size_t colon = length; colon-- > 0;) {
+    if (name[colon] != ':' || colon == 0 || colon >= archive.size()) continue;
+    std::memcpy(archive.data(), name, colon);
+    archive[colon] = '\0';
+    std::FILE* file = open_if_archive(archive.data());
+    if (file == nullptr) continue;
+    if (for_update) {
+      std::fclose(file);
+      set_refusal("Images inside an archive are read-only: %s.\n",
+                  archive.data());
+      return ContainerOpening::read_only;
+    }
+    const char* wanted = name + colon + 1;
+    if (!open_archive(fileno(file))) {
+      std::fclose(file);
+      set_refusal("%s", archive_refusal());
+      return ContainerOpening::refused;
+    }
+    for (const char* path = next_archive_member(); path != nullptr;
+         path = next_archive_member()) {
+      if (std::strcmp(path, wanted) != 0) continue;
+      const LoadedMember member = load_archive_member(true);
+      close_archive();
+      if (member.kind == MemberKind::refused) {
+        std::fclose(file);
+        set_refusal("%s", archive_refusal());
+        return ContainerOpening::refused;
+      }
+      image = file;
+      return open_loaded_member(image, member, archive.data());
+    }
+    const bool damaged = archive_damaged();
+    if (damaged) set_refusal("%s", archive_refusal());
+    close_archive();
+    std::fclose(file);
+    if (damaged) return ContainerOpening::refused;
+    errno = ENOENT;
+    return ContainerOpening::not_found;
+  }
+  errno = ENOENT;
+  return ContainerOpening::not_found;
+}
+
+bool names_an_archive(const char* name) {
+  std::FILE* file = open_if_archive(name);
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+bool archive_holds_several_images(const char* name) {
+  std::FILE* file = open_if_archive(name);
+  if (file == nullptr) return false;
+  const MemberCount count = count_members(fileno(file));
+  std::fclose(file);
+  return count.images > 1;
+}
+
+void visit_archive_images(const char* name, ArchiveVisit visit, void* context) {
+  // The archive's file, kept where a run that ends inside a visit (the
+  // fuzzing harness's exit hook) leaves it for the next visit to close.
+  static std::FILE* visited_file = nullptr;
+  if (visited_file != nullptr) std::fclose(visited_file);
+  std::FILE* file = visited_file = open_if_archive(name);
+  const auto prepare_refusal = [](const char* image_name, const char* line) {
+    prepared = PreparedMember{};
+    prepared.ready = true;
+    prepared.refused = true;
+    std::snprintf(prepared.name.data(), prepared.name.size(), "%s", image_name);
+    set_refusal("%s", line);
+  };
+  if (file == nullptr || !open_archive(fileno(file))) {
+    prepare_refusal(name, file == nullptr ? "" : archive_refusal());
+    if (file != nullptr) std::fclose(file);
+    visited_file = nullptr;
+    visit(name, context);
+    return;
+  }
+  std::array<char, PATH_MAX> member_name{};
+  int visited = 0;
+  for (const char* path = next_archive_member(); path != nullptr;
+       path = next_archive_member()) {
+    const LoadedMember member = load_archive_member(false);
+    if (member.kind == MemberKind::not_image) continue;
+    std::snprintf(member_name.data(), member_name.size(), "%s:%s", name, path);
+    if (member.kind == MemberKind::refused) {
+      prepare_refusal(member_name.data(), archive_refusal());
+    } else {
+      prepared = PreparedMember{};
+      prepared.ready = true;
+      prepared.length = member.length;
+      prepared.compressed = member.compressed;
+      std::snprintf(prepared.name.data(), prepared.name.size(), "%s",
+                    member_name.data());
+      std::snprintf(prepared.archive.data(), prepared.archive.size(), "%s",
+                    name);
+      std::snprintf(prepared.inner.data(), prepared.inner.size(), "%s",
+                    member.inner_name);
+    }
+    ++visited;
+    visit(member_name.data(), context);
+    prepared = PreparedMember{};
+  }
+  if (archive_damaged()) {
+    prepare_refusal(name, archive_refusal());
+    visit(name, context);
+  } else if (visited == 0) {
+    std::array<char, PATH_MAX + 64> line{};
+    std::snprintf(line.data(), line.size(),
+                  "No disk image in the archive: %s.\n", name);
+    prepare_refusal(name, line.data());
+    visit(name, context);
+  }
+  prepared = PreparedMember{};
+  close_archive();
+  std::fclose(file);
+  visited_file = nullptr;
+}
+
+ContainerOpening open_prepared_member(std::FILE*& image, const char* name,
+                                      bool for_update) {
+  if (!prepared.ready || std::strcmp(prepared.name.data(), name) != 0) {
+    return ContainerOpening::not_found;
+  }
+  state = ContainerState{};
+  prepared.ready = false;
+  if (prepared.refused) return ContainerOpening::refused;
+  if (for_update) {
+    set_refusal("Images inside an archive are read-only: %s.\n",
+                prepared.archive.data());
+    return ContainerOpening::read_only;
+  }
+  image = open_regular(prepared.archive.data());
+  if (image == nullptr) return ContainerOpening::failed;
+  const LoadedMember member{MemberKind::image, prepared.length,
+                            prepared.compressed, prepared.inner.data()};
+  return open_loaded_member(image, member, prepared.archive.data());
 }
 
 const char* container_refusal() {
@@ -191,7 +473,7 @@ bool write_new_image_file(std::FILE* out, DiskData disk, ImageFormat format,
 }
 
 bool store_container_image() {
-  if (state.compression != Compression::gzip) return true;
+  if (state.compression != Compression::gzip || state.in_archive) return true;
   if (!image_store()) return false;
   if (!image_file_changed()) return true;
   struct stat original {};

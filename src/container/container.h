@@ -18,6 +18,7 @@ enum class ContainerOpening : std::uint8_t {
   refused,    // not an image dfy reads: container_refusal() says why (39)
   failed,     // the file could not be read (errno tells why)
   read_only,  // an image inside an archive opened for writing (47)
+  not_found,  // no such image (errno is ENOENT)
 };
 
 enum class Compression : std::uint8_t { none, gzip };
@@ -27,6 +28,32 @@ enum class Compression : std::uint8_t { none, gzip };
 // and its contents read as the file whose name is `name` without ".gz";
 // any other file goes to the image formats as it is.
 ContainerOpening open_container_image(std::FILE*& image, const char* name,
+                                      bool for_update);
+
+// An image named "<archive>:<member>" (a name no file has): split at the
+// last ':' whose left part is an existing archive, the member found by its
+// path as the archive lists it and read into memory. not_found when no
+// split names an archive holding that member.
+ContainerOpening open_archive_member(std::FILE*& image, const char* name,
+                                     bool for_update);
+
+// Whether `name` is a file that is an archive dfy reads, and whether it
+// holds more than one image member.
+bool names_an_archive(const char* name);
+bool archive_holds_several_images(const char* name);
+
+// A run over an archive's images: calls `visit` with each image member's
+// name ("<archive>:<member>") in archive order, the member already read,
+// so that the next open_prepared_member of that name opens it (or refuses
+// it, for a member that looks like an image but cannot be read). An
+// archive that is damaged, or holds no image, is visited once under its
+// own name, whose opening then refuses it.
+using ArchiveVisit = void (*)(const char* name, void* context);
+void visit_archive_images(const char* name, ArchiveVisit visit, void* context);
+
+// Opens the member visit_archive_images prepared, when `name` is its
+// name; else not_found, and nothing is opened.
+ContainerOpening open_prepared_member(std::FILE*& image, const char* name,
                                       bool for_update);
 
 // The line, ending in a newline, that refused the last image.

@@ -123,8 +123,10 @@ enum class ExitStatus : int {
   // ProDOS block a command needs [prodos/volume]
   unreadable_sector = 38,
   // a 13-sector disk, or a 2IMG, WOZ or NIB file that is damaged, cut
-  // short or holds another kind of disk; nothing is written
-  // [dos33/open_disk, with the line from the format's file in image/]
+  // short or holds another kind of disk; a damaged gzip stream or archive,
+  // an archive of no image or (for one image) several, an archive member
+  // that cannot be read; nothing is written [dos33/open_disk, with the
+  // line from the format's file in image/ or from container/]
   image_refused = 39,
   // unpack, pack: the folder or image to make already exists
   // [folder/cmd_unpack, folder/cmd_pack]
@@ -147,7 +149,8 @@ enum class ExitStatus : int {
   // from 0 to 15 [cli/front_end]
   no_such_sector = 46,
   // a command that writes the image: a gzip image with other hard links
-  // [container/container]
+  // [container/container], an archive or a member of one [dos33/open_disk,
+  // with the line from container/]
   image_not_replaceable = 47,
   // sector -w: the source is not 256 bytes long; nothing is written
   // [commands/cmd_sector]
