@@ -272,6 +272,38 @@ TEST_F(SectorImageTest, NeedsNoVtocButAWholeDisk) {
   }
 }
 
+TEST_F(SectorImageTest, ThirteenSectorImagesHaveSectorsZeroToTwelve) {
+  TestImage image(254, 13);
+  for (int t = 0; t < 35; ++t) {
+    if (t == 17) continue;
+    for (int s = 0; s < 13; ++s)
+      std::fill(image.sector(t, s).begin(), image.sector(t, s).end(),
+                static_cast<std::uint8_t>(t * 13 + s));
+  }
+  // A .d13 file holds 13 sectors a track; the sectors an image holds are
+  // the ones there are.
+  put("new.bin", new_contents(4));
+  {
+    const std::string name = "disk.d13";
+    image.save(path(name), ImageFormat::d13);
+    expect_run(run({"sector", name, "20", "12"}), 0,
+               sector_dump(sector_of(image.bytes, 20, 12)), "");
+    const Bytes before = file(name);
+    for (const char* sector : {"13", "15"}) {
+      expect_run(
+          run({"sector", name, "20", sector}), 46, "",
+          std::string("No such sector: track 20, sector ") + sector + ".\n");
+      expect_run(
+          run({"sector", "-w", name, "20", sector, "new.bin"}), 46, "",
+          std::string("No such sector: track 20, sector ") + sector + ".\n");
+    }
+    EXPECT_EQ(file(name), before);
+    expect_run(run({"sector", "-w", name, "20", "12", "new.bin"}), 0, "", "");
+    expect_run(run({"sector", name, "20", "12"}), 0,
+               sector_dump(new_contents(4)), "");
+  }
+}
+
 class DamagedNibbleSectorTest
     : public DfyTest,
       public ::testing::WithParamInterface<ImageFormat> {

@@ -14,6 +14,7 @@
 #include "convert/hex_dump.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/sector_io.h"
 #include "image/disk_image.h"
 
@@ -35,7 +36,8 @@ constexpr std::size_t most_counted = std::size_t{1} << 20;
 
 // Without the VTOC's signature, only the size tells a disk from another
 // file: a sector image must hold the whole disk. The other formats have
-// checked their own layouts when they were opened.
+// checked their own layouts when they were opened. An image of 13 sectors
+// a track (.d13) has no sectors 13 to 15.
 void refuse_file_that_is_no_disk() {
   const ImageFormat format = image_format();
   if ((format == ImageFormat::dos_order ||
@@ -43,6 +45,14 @@ void refuse_file_that_is_no_disk() {
       image_file_size() != image_size) {
     fatal_exit(ExitStatus::not_dos33_image,
                "Not an Apple DOS 3.3 .dsk image.\n");
+  }
+  if (run_context.sector_number >= disk_sectors_per_track()) {
+    static std::array<char, 64> message;
+    std::snprintf(message.data(), message.size(),
+                  "No such sector: track %u, sector %u.\n",
+                  unsigned{run_context.sector_track},
+                  unsigned{run_context.sector_number});
+    fatal_exit(ExitStatus::no_such_sector, message.data());
   }
 }
 

@@ -146,7 +146,8 @@ enum class ExitStatus : int {
   // written [commands/cmd_in]
   text_not_seven_bit = 45,
   // sector: the track is not a number from 0 to 34 or the sector not one
-  // from 0 to 15 [cli/front_end]
+  // from 0 to 15 [cli/front_end], or the disk has 13 sectors a track and
+  // the sector is 13 to 15 [commands/cmd_sector]
   no_such_sector = 46,
   // a command that writes the image: a gzip image with other hard links
   // [container/container], an archive or a member of one [dos33/open_disk,
