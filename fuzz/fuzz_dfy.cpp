@@ -489,6 +489,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       args.insert(args.end(),
                   {"sector", "-w", image, in.type, in.name, source});
       break;
+    case dfy::fuzz::Op::out_pattern:
+      std::filesystem::create_directory(folder);
+      args.insert(args.end(), {"out", "-v"});
+      if (!in.type.empty()) args.push_back("-r");
+      args.insert(args.end(), {image, in.name + "*", folder});
+      break;
+    case dfy::fuzz::Op::del_pattern:
+      args.insert(args.end(), {"del", "-v", image, in.name + "*"});
+      break;
+    case dfy::fuzz::Op::lock_pattern:
+      args.insert(args.end(), {"lock", "-v", image, in.name + "?*"});
+      break;
   }
   const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
                       in.op == dfy::fuzz::Op::mkdisk_from;
@@ -598,6 +610,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::filesystem::remove(packed);
     std::filesystem::remove_all(folder);
     if (names_in(work_dir) != names_before) std::abort();
+  }
+  if (in.op == dfy::fuzz::Op::out_pattern) {
+    // The folder was empty: no host name can exist already, and the
+    // image is only read. The folder is removed.
+    if (status == static_cast<int>(dfy::ExitStatus::destination_exists) ||
+        read_file(image) != in.image) {
+      std::abort();
+    }
+    std::filesystem::remove_all(folder);
+  }
+  // del of a pattern that meets a locked file deletes nothing.
+  if (in.op == dfy::fuzz::Op::del_pattern &&
+      status == static_cast<int>(dfy::ExitStatus::file_locked) &&
+      read_file(image) != in.image) {
+    std::abort();
   }
   // A refused image is left exactly as it was, and so is an archive or a
   // gzip image that cannot be written.

@@ -64,8 +64,13 @@ enum class Op : std::uint8_t {
   sector,
   sector_raw,
   sector_write,
+  // The name as a pattern (a `*` after it): out -v into an empty folder
+  // (-r when the type argument is not empty), del -v, lock -v.
+  out_pattern,
+  del_pattern,
+  lock_pattern,
 };
-inline constexpr std::uint8_t op_count = 29;
+inline constexpr std::uint8_t op_count = 32;
 
 struct Input {
   Op op = Op::dir;

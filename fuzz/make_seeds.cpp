@@ -232,6 +232,11 @@ int main(int argc, char** argv) {
       {Op::sector_raw, "0xF", "0x11", {}},
       {Op::sector_write, "15", "17", Bytes(256, 0xA0)},
       {Op::sector_write, "3", "20", Bytes(255, 0)},
+      {Op::out_pattern, "", "", {}},
+      {Op::out_pattern, "S", "r", {}},
+      {Op::del_pattern, "L", "", {}},
+      {Op::del_pattern, "", "", {}},
+      {Op::lock_pattern, "", "", {}},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},
