@@ -87,6 +87,8 @@ std::string without_geometry(const std::string& json) {
                            "\"dos_release\":_");
   out = std::regex_replace(out, std::regex("\"sectors_per_track\":[0-9]+"),
                            "\"sectors_per_track\":_");
+  out =
+      std::regex_replace(out, std::regex("\"os\":\"dos3\\.[23]\""), "\"os\":_");
   return std::regex_replace(out, std::regex("\"format\":\"[a-z0-9]+\""),
                             "\"format\":_");
 }
@@ -156,7 +158,7 @@ class Dos32Test : public DfyTest,
       const auto [sixteen, thirteen] = both({"dir", "-j", ""}, 2);
       EXPECT_EQ(without_geometry(thirteen.out), without_geometry(sixteen.out));
       for (const std::string& key :
-           {std::string("\"sectors_per_track\":13,\"os\":\"dos3.3\","),
+           {std::string("\"sectors_per_track\":13,\"os\":\"dos3.2\","),
             "\"format\":\"" + format_word() + "\","}) {
         EXPECT_NE(thirteen.out.find(key), std::string::npos) << thirteen.out;
       }

@@ -114,9 +114,9 @@ constexpr void put_volume(Sink& out, unsigned volume, unsigned dos_release,
 }
 
 // After the files, the disk's sectors a track (13 or 16), the file system
-// ("dos3.3"), the image's format as read ("dsk" for a DOS-order image,
-// whatever its name), then how the image's file is compressed ("gzip" or
-// "none"), the document's last key.
+// ("dos3.3", or "dos3.2" on a 13-sector disk), the image's format as read
+// ("dsk" for a DOS-order image, whatever its name), then how the image's file
+// is compressed ("gzip" or "none"), the document's last key.
 constexpr std::string_view sectors_key = "],\"sectors_per_track\":";
 constexpr std::string_view widest_sectors = "16";
 constexpr std::string_view os_key = ",\"os\":\"";
@@ -219,7 +219,7 @@ void cmd_dir_json() {
   put_text(document, sectors_key);
   put_number(document, disk_sectors_per_track());
   put_text(document, os_key);
-  put_text(document, file_system().os_name.substr(0, longest_os_name));
+  put_text(document, file_system().os_name().substr(0, longest_os_name));
   put_text(document, format_key);
   put_text(document, format_row(image_format()).name);
   put_text(document, compression_key);

@@ -9,20 +9,31 @@
 #include "commands/prodos_commands.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/open_disk.h"
 #include "prodos/volume.h"
 
 namespace dfy {
 namespace {
 
+// A disk of 13 sectors a track is one DOS 3.2 wrote.
+std::string_view dos_name() {
+  return disk_sectors_per_track() == max_sectors_per_track ? "dos3.3"
+                                                           : "dos3.2";
+}
+
+std::string_view prodos_name() {
+  return "prodos";
+}
+
 constexpr std::array file_systems{
-    FileSystemRow{.os_name = "dos3.3",
+    FileSystemRow{.os_name = dos_name,
                   .recognise = read_valid_vtoc,
                   .serves_every_command = true,
                   .served = {},
                   .refusal = nullptr},
     FileSystemRow{
-        .os_name = "prodos",
+        .os_name = prodos_name,
         .recognise = find_prodos_volume,
         .serves_every_command = false,
         .served = {{{cmd_dir, prodos_dir},

@@ -24,8 +24,8 @@ struct ServedCommand {
 inline constexpr std::size_t most_served_commands = 8;
 
 struct FileSystemRow {
-  // The "os" of dir -j.
-  std::string_view os_name;
+  // The "os" of dir -j, for the disk found.
+  std::string_view (*os_name)();
   // Whether the open image holds this file system; it reads what the
   // file system's commands start from (the VTOC, the volume header).
   bool (*recognise)();

@@ -171,7 +171,7 @@ void prodos_dir_json() {
   put_text(out, "{\"image\":\"");
   put_host_text(out, run_context.image_name);
   put_text(out, "\",\"os\":\"");
-  put_text(out, file_system().os_name);
+  put_text(out, file_system().os_name());
   put_text(out, "\",\"volume_name\":\"");
   for (const char c : volume_name())
     put_string_byte(out, static_cast<std::uint8_t>(c));

@@ -464,7 +464,11 @@ bool image_store() {
 }
 
 std::uint32_t image_block_count() {
-  if (opened.row == nullptr) return 0;
+  // A disk of 13 sectors a track holds no blocks.
+  if (opened.row == nullptr ||
+      opened.sectors_per_track != max_sectors_per_track) {
+    return 0;
+  }
   if (opened.row->blocks_only) return opened.block_count;
   return image_size / block_size;
 }

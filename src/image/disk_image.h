@@ -112,7 +112,8 @@ ConstSectorSpan staged_sector(std::uint16_t track, std::uint16_t sector);
 // Blocks: a ProDOS volume's 512-byte units. A 16-sector disk has 280:
 // block n is track n / 8, its two halves the sectors that ProDOS order
 // keeps at places 2(n mod 8) and 2(n mod 8) + 1 of the track, in whatever
-// format the disk is held. A block volume has the file's own count.
+// format the disk is held. A block volume has the file's own count; a
+// 13-sector disk has none.
 inline constexpr std::uint16_t block_size = 512;
 using BlockSpan = std::span<std::uint8_t, block_size>;
 
