@@ -35,6 +35,7 @@ std::string find_strace() {
 struct ImageWrite {
   long offset;
   long length;
+  int number = 0;  // which write(2) of the run it was, from 1
 };
 
 class WriteFailureTest : public DfyTest {
@@ -106,7 +107,7 @@ class WriteFailureTest : public DfyTest {
       if (name == "lseek") {
         offset = value;
       } else {
-        if (name == "write") writes.push_back({offset, value});
+        if (name == "write") writes.push_back({offset, value, all_writes});
         offset += value;
       }
     }
@@ -422,6 +423,76 @@ TEST_F(WriteFailureTest, FailedGzipWriteLeavesTheOriginal) {
       EXPECT_EQ(entry.path().filename().string().find(".disk.dsk.gz"),
                 std::string::npos);
     }
+  }
+}
+
+// undel: the VTOC that claims the file's sectors, then the entry in one
+// write. A failure at the VTOC changes nothing; a failure at the entry
+// leaves the file deleted and its sectors marked in use that nothing
+// owns, which check --fix gives back: never a live file on free sectors.
+TEST_F(WriteFailureTest, FailedUndelNeverLeavesALiveFileOnFreeSectors) {
+  TestImage image;
+  image.add_file("KEEP", 0x00, dos_text("KEEP\n"));
+  const PlacedFile back =
+      image.add_file("BACK", 0x04, binary_content(0x300, Bytes(700, 7)));
+  save(image);
+  ASSERT_EQ(run({"del", "disk.dsk", "BACK"}).status, 0);
+  const Bytes deleted = file("disk.dsk");
+  const std::vector<std::string> args{"undel", "disk.dsk", "BACK"};
+  int count = 0;
+  const std::vector<ImageWrite> writes = image_writes(args, "disk.dsk", count);
+  ASSERT_EQ(static_cast<int>(writes.size()), count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(writes[1].offset, static_cast<long>(back.entry_pos));
+  EXPECT_EQ(writes[1].length, 33);
+  fail_each_write(args, deleted, count, [&](int n, const Bytes& after) {
+    put("check.dsk", after);
+    expect_run(run({"out", "check.dsk", "BACK"}), 6, "", "File not found.\n");
+    if (n == 1) {
+      EXPECT_EQ(after, deleted);
+      return;
+    }
+    const RunResult checked = run({"check", "check.dsk"});
+    std::stringstream lines(checked.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const bool leak =
+          line.find(": marked in use but not used") != std::string::npos;
+      const bool summary = line.find("found.") != std::string::npos;
+      EXPECT_TRUE(leak || summary) << line;
+    }
+    EXPECT_EQ(run({"check", "--fix", "check.dsk"}).status, 0);
+    EXPECT_EQ(file("check.dsk"), deleted);
+  });
+}
+
+// check --fix writes the VTOC once: when it fails, the disk is as it was.
+TEST_F(WriteFailureTest, FailedMendLeavesTheMapAsItWas) {
+  TestImage image;
+  image.add_file("KEEP", 0x00, dos_text("KEEP\n"));
+  image.set_free(18, 15, true);
+  image.set_free(30, 1, false);
+  save(image);
+  const std::vector<std::string> args{"check", "--fix", "disk.dsk"};
+  const Bytes before = file("disk.dsk");
+  // The report goes to standard output too: the image's write is found
+  // among the run's writes.
+  int count = 0;
+  const std::vector<ImageWrite> writes = image_writes(args, "disk.dsk", count);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].offset, static_cast<long>(sector_offset(17, 0)));
+  EXPECT_EQ(writes[0].length, 256);
+  put("disk.dsk", before);
+  const RunResult failed = run_failing(args, writes[0].number, false);
+  EXPECT_EQ(failed.status, 30);
+  EXPECT_EQ(failed.err, "disk.dsk: Input/output error\n");
+  EXPECT_EQ(file("disk.dsk"), before);
+  // Every other write is the report's.
+  for (int n = 1; n <= count; ++n) {
+    if (n == writes[0].number) continue;
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    put("disk.dsk", before);
+    EXPECT_EQ(run_failing(args, n, false).status, 28);
   }
 }
 

@@ -11,8 +11,10 @@
 #include "commands/commands.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/boot_tracks.h"
 #include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
+#include "dos33/sector_io.h"
 #include "dos33/vtoc.h"
 #include "image/disk_image.h"
 #include "types/file_types.h"
@@ -20,10 +22,14 @@
 namespace dfy {
 
 const char check_usage[] = "usage: dfy check <dsk_image>\n";
+const char check_fix_usage[] = "usage: dfy check --fix <dsk_image>\n";
 namespace {
 
 constinit OwnerTable owners{};
 constinit std::uint64_t finding_count = 0;
+// The findings that only the free-sector map is wrong about, which
+// check --fix mends.
+constinit std::uint64_t map_finding_count = 0;
 // Sectors visited by the catalog chain.
 constinit std::array<bool, max_sector_count> visited{};
 // The data pairs outside the disk of the file being examined, in list
@@ -217,6 +223,7 @@ void examine_sector(TrackSector ts) {
   const bool marked_free =
       sector_is_free(run_context.vtoc, ts.track, ts.sector);
   if (first.kind != OwnerKind::none && marked_free) {
+    ++map_finding_count;
     begin_sector_finding(ts);
     std::printf("in use by ");
     print_owner(first);
@@ -225,6 +232,7 @@ void examine_sector(TrackSector ts) {
   // Tracks 0-2 hold DOS itself on a bootable disk: in use, owned by no
   // file.
   if (first.kind == OwnerKind::none && !marked_free && ts.track >= 3) {
+    ++map_finding_count;
     begin_sector_finding(ts);
     std::printf("marked in use but not used\n");
   }
@@ -245,11 +253,29 @@ void examine_image_size() {
               static_cast<unsigned long>(image_size));
 }
 
-}  // namespace
+// The map as the owners make it: every sector that the VTOC, the catalog
+// or a file owns in use; every sector that nothing owns free, but on
+// tracks 0-2 (DOS, on a disk that boots) and on the catalog track, which
+// keep their bits.
+void mend_free_map() {
+  for (std::uint8_t t = 0; t < track_count; ++t) {
+    for (std::uint8_t s = 0; s < sectors_per_track; ++s) {
+      bool owned = false;
+      for_each_owner(owners, TrackSector{t, s},
+                     [&](SectorOwner, std::uint32_t) { owned = true; });
+      if (owned) {
+        set_sector_free(run_context.vtoc, t, s, false);
+      } else if (t >= boot_track_count && t != vtoc_track) {
+        set_sector_free(run_context.vtoc, t, s, true);
+      }
+    }
+  }
+}
 
-void cmd_check() {
+void examine_disk() {
   clear_owners(owners);
   finding_count = 0;
+  map_finding_count = 0;
   examine_image_size();
   examine_catalog();
   for (std::uint16_t f = 0; f < owners.file_count; ++f)
@@ -266,11 +292,30 @@ void cmd_check() {
     std::printf("%llu problems found.\n",
                 static_cast<unsigned long long>(finding_count));
   }
+}
+
+}  // namespace
+
+void cmd_check() {
+  examine_disk();
   // The verdict ends the run once the front end has seen the report reach
   // standard output.
   if (finding_count != 0) {
     run_context.verdict = ExitStatus::check_found_problems;
   }
+}
+
+void cmd_check_fix() {
+  examine_disk();
+  if (finding_count == 0) return;
+  if (map_finding_count != finding_count) {
+    std::printf("Not mended: only free-sector map findings can be mended.\n");
+    run_context.verdict = ExitStatus::check_found_problems;
+    return;
+  }
+  mend_free_map();
+  std::printf("Mended the free-sector map.\n");
+  write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
 }
 
 void print_check_summary(unsigned long with_problems, unsigned long images) {

@@ -1,5 +1,6 @@
 // dir and dir -l: the catalog listing, and the same listing with each
-// file's length, load address and first list location after its name.
+// file's length, load address and first list location after its name;
+// dir -d: the deleted entries in the same layout.
 #include <cstdio>
 
 #include "commands/commands.h"
@@ -11,6 +12,7 @@
 namespace dfy {
 
 const char dir_long_usage[] = "usage: dfy dir -l <dsk_image>\n";
+const char dir_deleted_usage[] = "usage: dfy dir -d <dsk_image>\n";
 namespace {
 
 // The line of dir up to the end of the name.
@@ -71,6 +73,24 @@ std::uint16_t list_long_entry(const CatalogEntry& entry) {
   return 0;
 }
 
+// The catalog visitor of dir -d: a deleted entry's line as dir prints a
+// live one, its last name character (where the list track is kept) shown
+// as a blank, then where its first list was: ` (track T)` when the kept
+// track lies on the disk past track 0, else ` (not kept)`.
+std::uint16_t list_deleted_entry(const CatalogEntry& entry) {
+  if (entry.list_track != deleted_marker) return 0;
+  CatalogEntry shown = entry;
+  const std::uint8_t kept = entry.name[apple_name_length - 1];
+  shown.name[apple_name_length - 1] = ' ';
+  print_entry_start(shown);
+  if (kept >= 1 && kept < track_count) {
+    std::printf(" (track %u)\n", unsigned{kept});
+  } else {
+    std::printf(" (not kept)\n");
+  }
+  return 0;
+}
+
 void list_catalog(CatalogVisitor visitor) {
   const unsigned free_count = count_free_sectors();
   std::printf("\nDisk Volume %u, Free Blocks: %u\n\n",
@@ -87,6 +107,10 @@ void cmd_dir() {
 
 void cmd_dir_long() {
   list_catalog(list_long_entry);
+}
+
+void cmd_dir_deleted() {
+  list_catalog(list_deleted_entry);
 }
 
 }  // namespace dfy

@@ -14,6 +14,9 @@ namespace dfy {
 
 extern const char dir_json_usage[];
 extern const char dir_long_usage[];
+extern const char dir_deleted_usage[];
+extern const char undel_usage[];
+extern const char check_fix_usage[];
 extern const char out_usage_lines[];
 extern const char in_usage_lines[];
 extern const char lock_usage[];
@@ -29,6 +32,10 @@ void cmd_dir();
 // dir -l: the dir listing with each file's length, load address and first
 // list location.
 void cmd_dir_long();
+
+// dir -d: the deleted entries in dir's layout, each with the track of its
+// first list that the entry kept, or that none was kept.
+void cmd_dir_deleted();
 
 // dir -j: the catalog as one JSON object on one line of standard output.
 void cmd_dir_json();
@@ -72,6 +79,10 @@ void cmd_sector_write();
 // replaces a live file of the name.
 void cmd_in();
 
+// undel: brings back the first deleted entry of the name whose sectors
+// are all free, from the list track the entry kept.
+void cmd_undel();
+
 // lock, unlock: set or clear the locked flag of a file's entry.
 void cmd_lock();
 void cmd_unlock();
@@ -83,6 +94,12 @@ void cmd_ren();
 // then a summary; sets the run's verdict to status 37 when there is at
 // least one.
 void cmd_check();
+
+// check --fix: check, and when every finding is one of the free-sector
+// map's, the map rewritten from the sectors' owners and the VTOC written
+// once; with any other finding nothing is written and the verdict is
+// status 37.
+void cmd_check_fix();
 
 // vol: prints the volume number, or writes new_volume into the VTOC.
 void cmd_vol();

@@ -21,7 +21,8 @@ enum class ExitStatus : int {
   // in: no free sector anywhere on the disk; in -f: no room for the new
   // file beside the one it replaces [dos33/vtoc]
   disk_full = 3,
-  // del: no live entry of that name [commands/cmd_del]
+  // del: no live entry of that name [commands/cmd_del]; undel: no deleted
+  // entry of that name [commands/cmd_undel]
   del_not_found = 4,
   // del: track/sector list chain loops [commands/cmd_del]
   del_corrupted_list = 5,
@@ -48,7 +49,8 @@ enum class ExitStatus : int {
   // in, sector -w: source cannot be opened [commands/cmd_in,
   // commands/cmd_sector]
   in_open_failed = 13,
-  // in, ren: a live entry already has the name [commands/file_names]
+  // in, ren, undel: a live entry already has the name
+  // [commands/file_names]
   in_file_exists = 14,
   // in: no free catalog slot [commands/cmd_in]
   in_catalog_full = 15,
@@ -156,6 +158,9 @@ enum class ExitStatus : int {
   // sector -w: the source is not 256 bytes long; nothing is written
   // [commands/cmd_sector]
   not_a_sector = 48,
+  // undel: the deleted entry kept no list track, or one of its sectors is
+  // in use or outside the disk; nothing is written [commands/cmd_undel]
+  undel_refused = 49,
   // a command that changes the disk (in, del, lock, unlock, ren, vol,
   // in -f, unpack, pack, undel) on a ProDOS volume, which dfy only reads
   // [commands/file_system]
