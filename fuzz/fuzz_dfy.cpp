@@ -501,6 +501,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case dfy::fuzz::Op::lock_pattern:
       args.insert(args.end(), {"lock", "-v", image, in.name + "?*"});
       break;
+    case dfy::fuzz::Op::undel:
+      args.insert(args.end(), {"undel", image, in.name});
+      break;
+    case dfy::fuzz::Op::dir_deleted:
+      args.insert(args.end(), {"dir", "-d", image});
+      break;
+    case dfy::fuzz::Op::check_fix:
+      args.insert(args.end(), {"check", "--fix", image});
+      break;
   }
   const bool mkdisk = in.op == dfy::fuzz::Op::mkdisk_boot ||
                       in.op == dfy::fuzz::Op::mkdisk_from;
@@ -530,12 +539,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       in.op == dfy::fuzz::Op::check &&
       dfy::archive_holds_several_images(image.c_str());
   const bool captured = in.op == dfy::fuzz::Op::check ||
+                        in.op == dfy::fuzz::Op::check_fix ||
                         in.op == dfy::fuzz::Op::check_several ||
                         in.op == dfy::fuzz::Op::dir_json_several;
   const bool quiet =
       in.op == dfy::fuzz::Op::dir || in.op == dfy::fuzz::Op::dir_long ||
       in.op == dfy::fuzz::Op::dir_several || in.op == dfy::fuzz::Op::vol ||
-      in.op == dfy::fuzz::Op::sector;
+      in.op == dfy::fuzz::Op::sector ||
+      in.op == dfy::fuzz::Op::dir_deleted;
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
@@ -624,6 +635,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (in.op == dfy::fuzz::Op::del_pattern &&
       status == static_cast<int>(dfy::ExitStatus::file_locked) &&
       read_file(image) != in.image) {
+    std::abort();
+  }
+  // undel writes nothing when it refuses, nor check --fix when it does not
+  // mend.
+  const bool refused_undel =
+      in.op == dfy::fuzz::Op::undel &&
+      (status == static_cast<int>(dfy::ExitStatus::undel_refused) ||
+       status == static_cast<int>(dfy::ExitStatus::del_not_found) ||
+       status == static_cast<int>(dfy::ExitStatus::in_file_exists));
+  const bool unmended =
+      in.op == dfy::fuzz::Op::check_fix &&
+      status == static_cast<int>(dfy::ExitStatus::check_found_problems);
+  if ((refused_undel || unmended) && read_file(image) != in.image) {
     std::abort();
   }
   // A refused image is left exactly as it was, and so is an archive or a

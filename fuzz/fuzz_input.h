@@ -69,8 +69,13 @@ enum class Op : std::uint8_t {
   out_pattern,
   del_pattern,
   lock_pattern,
+  undel,        // a refused undel leaves the image as it was
+  dir_deleted,  // dir -d
+  // check --fix, the report counted as check's; a mend refused leaves the
+  // image as it was
+  check_fix,
 };
-inline constexpr std::uint8_t op_count = 32;
+inline constexpr std::uint8_t op_count = 35;
 
 struct Input {
   Op op = Op::dir;

@@ -143,6 +143,21 @@ int main(int argc, char** argv) {
   booting.poke(0, 0, 0, {0x01, 0xA5, 0x27});
   booting.poke(1, 9, 0x75, {0xC8, 0xC5, 0xCC, 0xCC, 0xCF});
   images.push_back(booting);
+  // A file deleted as DOS deletes it, for undel and dir -d, and a map
+  // that marks an unused sector in use and a used one free, for check
+  // --fix.
+  TestImage deleted = files_image();
+  const dfy::test::PlacedFile gone =
+      deleted.add_file("GONE", 0x04, dfy::test::binary_content(0x300, {7}));
+  deleted.bytes[gone.entry_pos + 32] = deleted.bytes[gone.entry_pos];
+  deleted.bytes[gone.entry_pos] = 0xFF;
+  for (const dfy::TrackSector ts : gone.lists)
+    deleted.set_free(ts.track, ts.sector, true);
+  for (const dfy::TrackSector ts : gone.data)
+    deleted.set_free(ts.track, ts.sector, true);
+  deleted.set_free(30, 4, false);
+  deleted.set_free(18, 15, true);
+  images.push_back(deleted);
 
   struct Command {
     Op op;
@@ -237,6 +252,10 @@ int main(int argc, char** argv) {
       {Op::del_pattern, "L", "", {}},
       {Op::del_pattern, "", "", {}},
       {Op::lock_pattern, "", "", {}},
+      {Op::undel, "HELLO", "", {}},
+      {Op::undel, "GONE", "", {}},
+      {Op::dir_deleted, "", "", {}},
+      {Op::check_fix, "", "", {}},
       {Op::in, "ILIST", "i",
        dfy::test::bytes_of("20 END\r\n10 PRINT \"HI\";A$(1,2):REM X\n"
                            "30 IF A=1 THEN 10\n1 0 X=LEN(A$)\n20\n")},

@@ -75,10 +75,12 @@ TEST_F(CheckFixTest, MapFindingsAreMendedToTheCleanDisk) {
   }
 }
 
-// Tracks 0-2 (DOS) and the catalog track keep the bits of sectors that
-// nothing owns, in use or free; only the other tracks are set by owner.
-TEST_F(CheckFixTest, BootTracksAndTheCatalogTrackKeepTheirBits) {
+// Tracks 0-2 (DOS) keep the bits of sectors that nothing owns, in use or
+// free; every other track is set by owner, the catalog track too (a
+// catalog of fewer sectors than the track holds).
+TEST_F(CheckFixTest, BootTracksKeepTheirBits) {
   TestImage image = clean_disk();
+  image.poke(17, 3, 1, {0, 0});  // the catalog ends at 17/3
   image.set_free(1, 3, true);
   image.set_free(2, 5, true);
   image.set_free(33, 7, false);
@@ -93,11 +95,15 @@ TEST_F(CheckFixTest, BootTracksAndTheCatalogTrackKeepTheirBits) {
   expected.set_free(33, 7, true);
   expected.set_free(1, 8, false);
   expected.set_free(1, 9, false);
+  expected.set_free(17, 1, true);
+  expected.set_free(17, 2, true);
   const std::string report =
       "track 1 sector 8: in use by \"LOW\" but marked free\n"
       "track 1 sector 9: in use by \"LOW\" but marked free\n"
+      "track 17 sector 1: marked in use but not used\n"
+      "track 17 sector 2: marked in use but not used\n"
       "track 33 sector 7: marked in use but not used\n"
-      "3 problems found.\n";
+      "5 problems found.\n";
   expect_run(run({"check", "--fix", "disk.dsk"}), 0, report + mended, "");
   EXPECT_EQ(file("disk.dsk"), expected.bytes);
   expect_run(run({"check", "disk.dsk"}), 0, "No problems found.\n", "");

@@ -254,9 +254,12 @@ void examine_image_size() {
 }
 
 // The map as the owners make it: every sector that the VTOC, the catalog
-// or a file owns in use; every sector that nothing owns free, but on
-// tracks 0-2 (DOS, on a disk that boots) and on the catalog track, which
-// keep their bits.
+// or a file owns in use (a catalog sector marked free would be given to
+// the next file); every sector that nothing owns free, but on tracks 0-2,
+// where a disk that boots keeps DOS, owned by nothing, and which keep
+// their bits. A sector of the catalog track that nothing owns is freed
+// too: check reports it when it is in use, and a mended map leaves
+// nothing for check to report.
 void mend_free_map() {
   for (std::uint8_t t = 0; t < track_count; ++t) {
     for (std::uint8_t s = 0; s < sectors_per_track; ++s) {
@@ -265,7 +268,7 @@ void mend_free_map() {
                      [&](SectorOwner, std::uint32_t) { owned = true; });
       if (owned) {
         set_sector_free(run_context.vtoc, t, s, false);
-      } else if (t >= boot_track_count && t != vtoc_track) {
+      } else if (t >= boot_track_count) {
         set_sector_free(run_context.vtoc, t, s, true);
       }
     }
