@@ -545,8 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool quiet =
       in.op == dfy::fuzz::Op::dir || in.op == dfy::fuzz::Op::dir_long ||
       in.op == dfy::fuzz::Op::dir_several || in.op == dfy::fuzz::Op::vol ||
-      in.op == dfy::fuzz::Op::sector ||
-      in.op == dfy::fuzz::Op::dir_deleted;
+      in.op == dfy::fuzz::Op::sector || in.op == dfy::fuzz::Op::dir_deleted;
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());

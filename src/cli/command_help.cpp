@@ -30,7 +30,8 @@ constexpr std::array command_helps{
      "one line per file (a * for a locked file, the type letter, the\n"
      "length in sectors and the name). -j prints it as one JSON object a\n"
      "line; -l adds each file's length in bytes, load address and first\n"
-     "track/sector list.\n"},
+     "track/sector list; -d lists the deleted entries instead, each with\n"
+     "the track of its first list that it kept.\n"},
     CommandHelp{"out",
      "usage: dfy out [-r] [-v] <dsk_image> <dfy_name> [<dest_file>]\n",
      "Copies a file out to dest_file, or to standard output (also when\n"
@@ -52,6 +53,10 @@ constexpr std::array command_helps{
      "Deletes a file and frees its sectors. A name with * or ? deletes\n"
      "every file it matches, none if one of them is locked; -v names each\n"
      "file deleted.\n"},
+    CommandHelp{"undel", nullptr,
+     "Brings back the first deleted file of the name (its first 29\n"
+     "characters) from the list track its entry kept, when every one of\n"
+     "its sectors is still free; status 49 when one is taken.\n"},
     CommandHelp{"lock", nullptr,
      "Locks a file: sets the lock flag of its catalog entry. A name with *\n"
      "or ? locks every file it matches; -v names each one.\n"},
@@ -64,7 +69,8 @@ constexpr std::array command_helps{
     CommandHelp{"check", nullptr,
      "Checks each image's VTOC, catalog and track/sector lists without\n"
      "writing anything: one line per problem, then a count; status 37\n"
-     "when there is a problem.\n"},
+     "when there is a problem. --fix rewrites the free-sector map of one\n"
+     "image when the map is all that is wrong.\n"},
     CommandHelp{"vol", nullptr,
      "Prints the disk's volume number, or with n (1 to 254) writes it into\n"
      "the VTOC.\n"},
