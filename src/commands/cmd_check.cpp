@@ -262,7 +262,7 @@ void examine_image_size() {
 // nothing for check to report.
 void mend_free_map() {
   for (std::uint8_t t = 0; t < track_count; ++t) {
-    for (std::uint8_t s = 0; s < sectors_per_track; ++s) {
+    for (std::uint8_t s = 0; s < disk_sectors_per_track(); ++s) {
       bool owned = false;
       for_each_owner(owners, TrackSector{t, s},
                      [&](SectorOwner, std::uint32_t) { owned = true; });

@@ -13,6 +13,7 @@
 #include "commands/file_names.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
+#include "dos33/disk_shape.h"
 #include "dos33/file_sectors.h"
 #include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
