@@ -54,7 +54,8 @@ TEST_F(CompletionTest, CompletesWordsOptionsImagesAndNames) {
     std::string offered;
   };
   const std::vector<Case> cases{
-      {"dfy u", "unlock|unpack|"},
+      {"dfy unl", "unlock|"},
+      {"dfy unp", "unpack|"},
       {"dfy he", "help|"},
       {"dfy --v", "--version|"},
       {"dfy help o", "out|"},
