@@ -171,6 +171,22 @@ TEST_F(GzipImageTest, WritesReplaceTheFileOnlyWhenSomethingChanged) {
   EXPECT_EQ(names(), (std::vector<std::string>{"disk.dsk", "disk.dsk.gz"}));
 }
 
+// A short image grows as its file would: a sector written past the end
+// leaves zeros before it, not the 0xFF a short image reads as.
+TEST_F(GzipImageTest, ShortImageGrowsAsItsFileWould) {
+  const TestImage image = sample_disk();
+  const Bytes short_disk(image.bytes.begin(),
+                         image.bytes.begin() + sector_offset(18, 0));
+  put("short.dsk", short_disk);
+  put("short.dsk.gz", gzip(short_disk));
+  for (const std::string name : {"short.dsk", "short.dsk.gz"}) {
+    expect_run(run({"in", "t", name, "NEW"}, with_stdin(std::string(600, 'A'))),
+               0, "", "");
+  }
+  EXPECT_EQ(gunzip(file("short.dsk.gz")), file("short.dsk"));
+  EXPECT_GT(file("short.dsk").size(), short_disk.size());
+}
+
 // Through a symbolic link the file it names is replaced and the link
 // stays; a file with other hard links is refused, since replacing it
 // would part it from them.

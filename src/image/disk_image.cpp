@@ -30,6 +30,9 @@ namespace {
 std::array<std::uint8_t, max_file_size> file_data;
 // The disk of a nibble image in DOS logical order.
 std::array<std::uint8_t, image_size> nibble_disk;
+// In memory only: the bytes written past the end of the file as read,
+// one bit each.
+std::array<std::uint8_t, max_file_size / 8> written_past_end;
 // The staged copy of the disk.
 std::array<std::uint8_t, image_size> staged_disk;
 
@@ -41,6 +44,10 @@ constexpr SectorBuffer zero_sector{};
 constexpr std::uint32_t no_dirty = 0;
 
 void forget_image() {
+  if (opened.in_memory_only) {
+    for (std::size_t at = opened.held; at < opened.file_length; ++at)
+      written_past_end[at / 8] = 0;
+  }
   close_nibble_disk();
   if (opened.mapping != nullptr) munmap(opened.mapping, opened.mapping_length);
   opened = OpenImage{};
@@ -260,6 +267,12 @@ bool write_file_bytes(std::uint64_t offset,
       std::memmove(file_data.data() + offset, bytes.data(), bytes.size());
     }
     opened.changed = true;
+    // Past the end of the file as it was read, a write leaves the bytes
+    // before it as zeros, as on a file; the padding in memory stays 0xFF
+    // for the run and is cleared when the file's bytes are taken.
+    for (std::size_t at = offset; at < offset + bytes.size(); ++at) {
+      if (at >= opened.held) written_past_end[at / 8] |= 1u << (at % 8);
+    }
     opened.file_length = std::max(
         opened.file_length, static_cast<std::uint32_t>(offset + bytes.size()));
     return true;
@@ -311,6 +324,9 @@ bool image_file_changed() {
 }
 
 std::span<const std::uint8_t> image_file_contents() {
+  for (std::size_t at = opened.held; at < opened.file_length; ++at) {
+    if ((written_past_end[at / 8] & (1u << (at % 8))) == 0) file_data[at] = 0;
+  }
   return std::span<const std::uint8_t>(file_data.data(), opened.file_length);
 }
 
