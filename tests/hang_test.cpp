@@ -126,6 +126,9 @@ TEST_F(FifoTest, APipeAsImageIsRefusedByEveryCommand) {
       {"vol", "p"},
       {"vol", "p", "7"},
       {"unpack", "p", "folder"},
+      {"sector", "p", "17", "0"},
+      {"sector", "-r", "p", "17", "0", "x.raw"},
+      {"sector", "-w", "p", "17", "0", "src.txt"},
   };
   for (const std::vector<std::string>& args : commands) {
     expect_run(run_limited(args), 26, "", "p: not a regular file.\n");

@@ -60,6 +60,7 @@ TEST_F(SelfReferenceTest, StandardOutputOntoTheImageIsRefusedByEveryPrinter) {
         {"out", "-d", name, "CODE"},
         {"out", "-l", "8", name, "TEXT"},
         {"out", "-p", name, "PIC"},
+        {"sector", name, "17", "0"},
     };
     for (const std::string& stdout_name : {name, link}) {
       for (const std::vector<std::string>& args : commands) {
