@@ -322,6 +322,9 @@ TEST_F(ProdosDirTest, ChangesAreRefusedWithStatus50) {
       {"vol", "IMAGE"},
       {"vol", "IMAGE", "7"},
       {"unpack", "IMAGE", "folder"},
+      {"undel", "IMAGE", "NOTES"},
+      {"check", "--fix", "IMAGE"},
+      {"dir", "-d", "IMAGE"},
   };
   put("src.txt", bytes_of("TEXT\n"));
   for (const char* name : {"v.po", "v.nib", "big.hdv"}) {
