@@ -244,6 +244,15 @@ TEST_F(PatternsTest, EachMatchIsDoneInCatalogOrderAndVerboseTellsIt) {
   // A single file is told too; an image named -v is ./-v.
   expect_run(run({"out", "-v", "disk.dsk", "README"}), 0, "READ ME\n",
              "copied \"README\" to stdout\n");
+  for (const std::vector<std::string>& form :
+       std::vector<std::vector<std::string>>{{"-l", "8"}, {"-x"}, {"-d"}}) {
+    std::vector<std::string> args{"out", "-v"};
+    args.insert(args.end(), form.begin(), form.end());
+    args.insert(args.end(), {"disk.dsk", "README", "form.out"});
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "copied \"README\" to form.out\n");
+  }
   expect_run(run({"lock", "-v", "README"}), 35, "",
              "usage: dfy lock [-v] <dsk_image> <dfy_name>\n");
   expect_run(run({"lock", "./-v", "README"}), 26, "",

@@ -49,26 +49,40 @@ void convert_pair(TrackSector pair) {
   current_handler();
 }
 
+// With -v: the file and where it went.
+void tell_copied() {
+  tell_done("copied", run_context.entry,
+            run_context.stream_named != 0 || run_context.host_name[0] == '\0'
+                ? "stdout"
+                : run_context.host_name);
+}
+
+// Runs one of the forms that copy one file in another shape.
+void copy_in_form(void (*form)()) {
+  form();
+  tell_copied();
+}
+
 }  // namespace
 
 void cmd_out() {
   if (run_context.record_length != 0) {
-    cmd_out_records();
+    copy_in_form(cmd_out_records);
     return;
   }
   if (run_context.picture != 0) {
-    cmd_out_picture();
+    copy_in_form(cmd_out_picture);
     return;
   }
   if (run_context.hex_dump != 0) {
-    cmd_out_hex();
+    copy_in_form(cmd_out_hex);
     return;
   }
   if (run_context.disassembly != 0) {
     if (run_context.cmos != 0) {
-      cmd_out_disassembly_65c02();
+      copy_in_form(cmd_out_disassembly_65c02);
     } else {
-      cmd_out_disassembly();
+      copy_in_form(cmd_out_disassembly);
     }
     return;
   }
@@ -112,10 +126,7 @@ void write_out_file() {
   convert_file({run_context.entry.list_track, run_context.entry.list_sector},
                handler, keeps_holes && run_context.raw != 0);
   close_output();
-  tell_done("copied", run_context.entry,
-            run_context.stream_named != 0 || run_context.host_name[0] == '\0'
-                ? "stdout"
-                : run_context.host_name);
+  tell_copied();
 }
 
 ListWalkRules out_walk_rules(bool keep_holes) {
