@@ -5,9 +5,11 @@
 // keys of dir -j that tell the disk's shape).
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "image/gcr.h"
 #include "support/dfy_test.h"
 
 namespace dfy::test {
@@ -118,15 +120,38 @@ void expect_13_sector_map(const Bytes& disk) {
   }
 }
 
+// A 13-sector image: its format, and whether the program's own writer
+// made it or the tests' builder, which gives every free sector but those
+// of track 17 no data field, as DOS 3.2's INIT leaves them.
+struct OldDisk {
+  ImageFormat format;
+  bool tests_builder;
+};
+
 class Dos32Test : public DfyTest,
-                  public ::testing::WithParamInterface<ImageFormat> {
+                  public ::testing::WithParamInterface<OldDisk> {
  protected:
+  void save_old(TestImage& image, const std::string& name) {
+    if (!GetParam().tests_builder) {
+      image.save(path(name), GetParam().format);
+      return;
+    }
+    std::set<std::pair<int, int>> never_written;
+    for (int t = 0; t < 35; ++t) {
+      for (int s = 0; s < 13; ++s) {
+        if (t != 17 && image.is_free(t, s)) never_written.insert({t, s});
+      }
+    }
+    put(name, thirteen_sector_file(GetParam().format, image, never_written));
+  }
+
   // The same files on both disks: "new.dsk" (16 sectors) and "old" with
   // the parameter's extension (13 sectors).
   void make_pair() {
     disk_with_every_kind(16).save(path("new.dsk"));
-    old_name = std::string("old") + format_extension(GetParam());
-    disk_with_every_kind(13).save(path(old_name), GetParam());
+    old_name = std::string("old") + format_extension(GetParam().format);
+    TestImage old = disk_with_every_kind(13);
+    save_old(old, old_name);
   }
 
   // Runs a command on both disks (the image argument at `at`) and
@@ -203,10 +228,10 @@ class Dos32Test : public DfyTest,
   }
 
   std::string format_word() const {
-    return std::string(format_extension(GetParam()) + 1);
+    return std::string(format_extension(GetParam().format) + 1);
   }
 
-  Bytes old_disk() { return decode_image(file(old_name), GetParam()); }
+  Bytes old_disk() { return decode_image(file(old_name), GetParam().format); }
 
   std::string old_name;
 };
@@ -260,8 +285,8 @@ TEST_P(Dos32Test, UnpackAndPackKeepTheDisk) {
   TestImage old = disk_with_every_kind(13);
   old.poke(0, 0, 0, {0x01, 0xA5});
   old.poke(2, 12, 255, {0x99});
-  old.save(path(std::string("old") + format_extension(GetParam())), GetParam());
-  old_name = std::string("old") + format_extension(GetParam());
+  old_name = std::string("old") + format_extension(GetParam().format);
+  save_old(old, old_name);
   TestImage sixteen = disk_with_every_kind(16);
   sixteen.poke(0, 0, 0, {0x01, 0xA5});
   sixteen.save(path("new.dsk"));
@@ -300,7 +325,7 @@ TEST_P(Dos32Test, UnpackAndPackKeepTheDisk) {
   expect_run(run({"pack", "f13", "again"}), 0, "", "");
   EXPECT_EQ(file("again").size(), 116480u);
   const std::string packed =
-      std::string("packed") + format_extension(GetParam());
+      std::string("packed") + format_extension(GetParam().format);
   expect_run(run({"pack", "f13", packed}), 0, "", "");
   for (const std::string& image : {std::string("again"), packed}) {
     SCOPED_TRACE(image);
@@ -336,9 +361,17 @@ TEST_P(Dos32Test, UnpackAndPackKeepTheDisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ThirteenSectorFormats, Dos32Test,
-                         ::testing::Values(ImageFormat::d13),
-                         [](const ::testing::TestParamInfo<ImageFormat>& info) {
-                           return std::string(format_name(info.param));
+                         ::testing::Values(OldDisk{ImageFormat::d13, false},
+                                           OldDisk{ImageFormat::nib, false},
+                                           OldDisk{ImageFormat::woz1, false},
+                                           OldDisk{ImageFormat::woz2, false},
+                                           OldDisk{ImageFormat::nib, true},
+                                           OldDisk{ImageFormat::woz1, true},
+                                           OldDisk{ImageFormat::woz2, true}),
+                         [](const ::testing::TestParamInfo<OldDisk>& info) {
+                           return std::string(format_name(info.param.format)) +
+                                  (info.param.tests_builder ? "_built"
+                                                            : "_written");
                          });
 
 using Dos32DiskTest = DfyTest;
@@ -528,6 +561,236 @@ TEST_F(Dos32DiskTest, AllocationFillsEverySectorOfTheDisk) {
              "Disk Full.\n");
   expect_13_sector_map(dos_order_of(path("full.d13")));
 }
+
+// 13-sector NIB and WOZ images: sectors DOS 3.2 never wrote, the data
+// field a write puts into their gap, conversions between the formats.
+class Dos32NibbleTest : public DfyTest,
+                        public ::testing::WithParamInterface<ImageFormat> {
+ protected:
+  std::string name(const std::string& base) const {
+    return base + format_extension(GetParam());
+  }
+};
+
+// Every sector of tracks 0-2 and 18-34 but the file's is never written.
+std::set<std::pair<int, int>> free_sectors_of(TestImage& image) {
+  std::set<std::pair<int, int>> never_written;
+  for (int t = 0; t < 35; ++t) {
+    for (int s = 0; s < 13; ++s) {
+      if (t != 17 && image.is_free(t, s)) never_written.insert({t, s});
+    }
+  }
+  return never_written;
+}
+
+TEST_P(Dos32NibbleTest, NeverWrittenSectorsReadAsZerosAndTakeAField) {
+  TestImage image(254, 13);
+  const PlacedFile placed =
+      image.add_file("HOLE", 0x04, binary_content(0x0800, counting(600)));
+  std::set<std::pair<int, int>> never_written = free_sectors_of(image);
+  // The file's last data sector was never written: DOS 3.2 reads it as an
+  // error, dfy as zeros, and neither counts it as damage.
+  const TrackSector last = placed.data.back();
+  never_written.insert({last.track, last.sector});
+  put(name("old"), thirteen_sector_file(GetParam(), image, never_written));
+  expect_run(run({"check", name("old")}), 0, "No problems found.\n", "");
+  expect_run(run({"out", "-r", name("old"), "HOLE", "hole.bin"}), 0, "", "");
+  Bytes expected = binary_content(0x0800, counting(600));
+  expected.resize(512, 0);
+  expected.resize(768, 0);
+  EXPECT_EQ(file("hole.bin"), expected);
+
+  // A write gives the sectors it claims a data field in their gaps, ten
+  // self-syncs after the address field; the file keeps its size, every
+  // track its length, and every other sector its field and its state.
+  const Bytes before = file(name("old"));
+  const ThirteenSectorDisk old =
+      decode_thirteen_sector_file(before, GetParam());
+  put("new.txt", bytes_of("WRITTEN INTO THE GAP\n"));
+  expect_run(run({"in", "t", name("old"), "NEW", "new.txt"}), 0, "", "");
+  const Bytes after = file(name("old"));
+  ASSERT_EQ(after.size(), before.size());
+  const ThirteenSectorDisk now = decode_thirteen_sector_file(after, GetParam());
+  std::set<std::pair<int, int>> claimed;
+  for (const auto& ts : old.never_written) {
+    if (now.never_written.count(ts) == 0) claimed.insert(ts);
+  }
+  // The new file's list and data sector.
+  EXPECT_EQ(claimed.size(), 2u);
+  for (const auto& ts : now.never_written) {
+    EXPECT_EQ(old.never_written.count(ts), 1u) << ts.first << "/" << ts.second;
+  }
+  for (int t = 0; t < 35; ++t) {
+    for (int s = 0; s < 13; ++s) {
+      if (claimed.count({t, s}) != 0 || t == 17) continue;
+      EXPECT_EQ(sector_of(now.disk, t, s), sector_of(old.disk, t, s))
+          << t << "/" << s;
+    }
+  }
+  if (GetParam() == ImageFormat::woz2) {
+    // Every track's bit count stays.
+    for (int t = 0; t < 35; ++t) {
+      const std::size_t entry = 256 + 8 * static_cast<std::size_t>(t) + 4;
+      EXPECT_TRUE(std::equal(before.begin() + static_cast<long>(entry),
+                             before.begin() + static_cast<long>(entry) + 4,
+                             after.begin() + static_cast<long>(entry)));
+    }
+  }
+  if (GetParam() == ImageFormat::nib) {
+    // Only the gaps of the claimed sectors and the catalog and VTOC
+    // sectors' data fields change: outside tracks 17 and those of the
+    // claims, every byte stays.
+    std::set<int> tracks{17};
+    for (const auto& ts : claimed)
+      tracks.insert(ts.first);
+    for (int t = 0; t < 35; ++t) {
+      if (tracks.count(t) != 0) continue;
+      EXPECT_TRUE(std::equal(before.begin() + t * 6656,
+                             before.begin() + (t + 1) * 6656,
+                             after.begin() + t * 6656))
+          << t;
+    }
+    // The new field follows its address field after ten self-syncs.
+    const auto [track, sector] = *claimed.begin();
+    const auto address =
+        encode_address_field(254, static_cast<std::uint8_t>(track),
+                             static_cast<std::uint8_t>(sector));
+    Bytes prologue{0xD5, 0xAA, 0xB5};
+    prologue.insert(prologue.end(), address.begin(), address.end());
+    const auto from = after.begin() + track * 6656;
+    const auto at =
+        std::search(from, from + 6656, prologue.begin(), prologue.end());
+    ASSERT_NE(at, from + 6656);
+    const Bytes gap(at + 14, at + 14 + 13);
+    EXPECT_EQ(gap, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                          0xFF, 0xD5, 0xAA, 0xAD}));
+  }
+  expect_run(run({"check", name("old")}), 0, "No problems found.\n", "");
+  expect_run(run({"out", name("old"), "NEW"}), 0, "WRITTEN INTO THE GAP\n", "");
+}
+
+TEST_P(Dos32NibbleTest, ASectorWithNeitherFieldCannotBeRead) {
+  TestImage image(254, 13);
+  const PlacedFile placed = image.add_file("GONE", 0x00, dos_text("TEXT\n"));
+  Bytes disk = thirteen_sector_file(ImageFormat::nib, image);
+  // The data sector's address prologue, broken.
+  const TrackSector data = placed.data[0];
+  const auto address = encode_address_field(254, data.track, data.sector);
+  Bytes field{0xD5, 0xAA, 0xB5};
+  field.insert(field.end(), address.begin(), address.end());
+  const auto from = disk.begin() + data.track * 6656;
+  const auto at = std::search(from, from + 6656, field.begin(), field.end());
+  ASSERT_NE(at, from + 6656);
+  at[2] = 0xFF;
+  put(name("old"), disk);
+  if (GetParam() != ImageFormat::nib) {
+    put("old.nib", disk);
+    ASSERT_EQ(run_mkdisk({"--from", "old.nib", name("copy")}).status, 38);
+    put(name("old"), thirteen_sector_file(GetParam(), image));
+    return;
+  }
+  const std::string unreadable = "Unreadable sector: track " +
+                                 std::to_string(data.track) + ", sector " +
+                                 std::to_string(data.sector) + ".\n";
+  expect_run(run({"out", name("old"), "GONE"}), 38, "", unreadable);
+  const RunResult checked = run({"check", name("old")});
+  EXPECT_NE(checked.status, 0);
+  EXPECT_NE(checked.out.find("cannot be read"), std::string::npos)
+      << checked.out;
+}
+
+TEST_P(Dos32NibbleTest, MkdiskWritesOnlyTheVtocTrack) {
+  expect_run(run_mkdisk({"--sectors", "13", name("blank")}), 0, "", "");
+  const Bytes made = file(name("blank"));
+  const ThirteenSectorDisk blank =
+      decode_thirteen_sector_file(made, GetParam());
+  std::set<std::pair<int, int>> expected;
+  for (int t = 0; t < 35; ++t) {
+    for (int s = 0; s < 13; ++s) {
+      if (t != 17) expected.insert({t, s});
+    }
+  }
+  EXPECT_EQ(blank.never_written, expected);
+  TestImage image(254, 13);
+  EXPECT_EQ(blank.disk, image.bytes);
+  if (GetParam() == ImageFormat::woz2) {
+    EXPECT_EQ(made[20 + 38], 2);  // INFO: 13-sector boot sector format
+  }
+  expect_run(run({"dir", name("blank")}), 0,
+             "\nDisk Volume 254, Free Blocks: 403\n\n\n", "");
+  // The sectors a track go round in DOS 3.2's interleave.
+  const Bytes nib = [&] {
+    expect_run(run_mkdisk({"--sectors", "13", "order.nib"}), 0, "", "");
+    return file("order.nib");
+  }();
+  std::vector<int> order;
+  for (std::size_t i = 0; i + 10 < 6656; ++i) {
+    if (nib[i] == 0xD5 && nib[i + 1] == 0xAA && nib[i + 2] == 0xB5) {
+      order.push_back(((nib[i + 7] << 1) | 1) & nib[i + 8]);
+    }
+  }
+  EXPECT_EQ(order,
+            (std::vector<int>{0, 10, 7, 4, 1, 11, 8, 5, 2, 12, 9, 6, 3}));
+}
+
+TEST_P(Dos32NibbleTest, ConversionsKeepEverySectorAndItsState) {
+  TestImage image = disk_with_every_kind(13);
+  for (int s = 0; s < 13; ++s)
+    image.poke(0, s, 0, {static_cast<std::uint8_t>(0x40 + s)});
+  std::set<std::pair<int, int>> never_written = free_sectors_of(image);
+  for (int s = 9; s < 13; ++s)
+    never_written.insert({2, s});  // DOS 3.2 leaves these so
+  put(name("old"), thirteen_sector_file(GetParam(), image, never_written));
+  const ThirteenSectorDisk old =
+      decode_thirteen_sector_file(file(name("old")), GetParam());
+  EXPECT_EQ(old.never_written, never_written);
+  // Between the nibble formats every sector keeps its bytes and its state.
+  for (const char* copy : {"copy.nib", "copy.woz"}) {
+    SCOPED_TRACE(copy);
+    expect_run(run_mkdisk({"--from", name("old"), copy}), 0, "", "");
+    const Bytes bytes = file(copy);
+    const ImageFormat format = image_format_of(bytes, copy);
+    const ThirteenSectorDisk now = decode_thirteen_sector_file(bytes, format);
+    EXPECT_EQ(now.disk, old.disk);
+    EXPECT_EQ(now.never_written, never_written);
+    // And back: the same file as a copy made straight away.
+    const std::string again = std::string("again-") + copy;
+    expect_run(run_mkdisk({"--from", copy, again}), 0, "", "");
+    EXPECT_EQ(file(again), bytes);
+  }
+  // Through .d13 the bytes stay; a never-written sector becomes zeros.
+  expect_run(run_mkdisk({"--from", name("old"), "copy.d13"}), 0, "", "");
+  EXPECT_EQ(dos_order_of(path("copy.d13")), old.disk);
+  expect_run(run_mkdisk({"--from", "copy.d13", name("back")}), 0, "", "");
+  const ThirteenSectorDisk back =
+      decode_thirteen_sector_file(file(name("back")), GetParam());
+  EXPECT_EQ(back.disk, old.disk);
+  EXPECT_TRUE(back.never_written.empty());
+  // --boot from a 13-sector nibble master takes its DOS sectors with their
+  // state.
+  expect_run(
+      run_mkdisk({"--sectors", "13", "--boot", name("old"), name("boot")}), 0,
+      "", "");
+  const ThirteenSectorDisk booted =
+      decode_thirteen_sector_file(file(name("boot")), GetParam());
+  for (int t = 0; t < 35; ++t) {
+    for (int s = 0; s < 13; ++s) {
+      const bool kept = t < 3 ? never_written.count({t, s}) != 0 : t != 17;
+      EXPECT_EQ(booted.never_written.count({t, s}), kept ? 1u : 0u)
+          << t << "/" << s;
+      if (t < 3) {
+        EXPECT_EQ(sector_of(booted.disk, t, s), sector_of(old.disk, t, s));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NibbleFormats, Dos32NibbleTest,
+                         ::testing::Values(ImageFormat::nib, ImageFormat::woz1,
+                                           ImageFormat::woz2),
+                         [](const ::testing::TestParamInfo<ImageFormat>& info) {
+                           return std::string(format_name(info.param));
+                         });
 
 }  // namespace
 }  // namespace dfy::test

@@ -1,6 +1,6 @@
 // Files dfy recognises and cannot read are refused with status 39 and one
 // line naming what the file is and why, before anything is written: a
-// 13-sector disk, and a 2IMG, WOZ or NIB file that is damaged or cut short.
+// 2IMG, WOZ, NIB or .d13 file that is damaged or cut short.
 #include <string>
 #include <vector>
 
@@ -8,9 +8,6 @@
 
 namespace dfy::test {
 namespace {
-
-const std::string thirteen_sectors =
-    "13-sector disk (DOS 3.2 or older): dfy reads 16-sector DOS 3.3 disks.\n";
 
 class ImageRefusalTest : public DfyTest {
  protected:
@@ -42,16 +39,6 @@ class ImageRefusalTest : public DfyTest {
     return file("scratch");
   }
 };
-
-TEST_F(ImageRefusalTest, ThirteenSectorNibAndWozDisks) {
-  for (const ImageFormat format :
-       {ImageFormat::nib, ImageFormat::woz1, ImageFormat::woz2}) {
-    SCOPED_TRACE(format_name(format));
-    const std::string name = std::string("old") + format_extension(format);
-    put(name, thirteen_sector_file(format));
-    expect_refused(name, thirteen_sectors);
-  }
-}
 
 TEST_F(ImageRefusalTest, D13OfAnotherSize) {
   // A 16-sector disk named .d13, and a 13-sector one cut short or run long.

@@ -24,6 +24,7 @@
 #include "dos33/boot_tracks.h"
 #include "dos33/disk_shape.h"
 #include "dos33/whole_disk.h"
+#include "image/disk_image.h"
 #include "image/format_names.h"
 #include "image/image_format.h"
 #include "image/image_writer.h"
@@ -82,10 +83,26 @@ int refuse(const char* message, const char* argument) {
 
 std::array<std::uint8_t, image_size> disk;
 
+// A 13-sector nibble image gives these sectors no data field.
+SectorMarks never_written;
+
+// A new DOS 3.2 disk, as its INIT leaves it, has data fields only in the
+// VTOC and the catalog: track 17.
 void make_blank(std::uint8_t volume, std::uint16_t sectors) {
   for (std::uint16_t t = 0; t < track_count; ++t) {
-    for (std::uint16_t s = 0; s < sectors; ++s)
+    for (std::uint16_t s = 0; s < sectors; ++s) {
       blank_disk_sector(t, s, volume, sector_of_disk(disk, t, s), sectors);
+      never_written[sector_place_index(t, s)] = t != vtoc_track;
+    }
+  }
+}
+
+// The sectors of tracks first to first + count - 1 that the open image
+// never wrote.
+void mark_never_written(std::uint16_t first, std::uint16_t count) {
+  for (std::uint16_t t = first; t < first + count; ++t) {
+    for (std::uint16_t s = 0; s < max_sectors_per_track; ++s)
+      never_written[sector_place_index(t, s)] = sector_never_written(t, s);
   }
 }
 
@@ -116,9 +133,10 @@ int write_new_image(const char* name, ImageFormat format, std::uint8_t volume,
     std::perror(name);
     return status_failed;
   }
-  const bool written = write_new_image_file(image, disk, format, volume,
-                                            name_asks_for_gzip(name),
-                                            DiskShape{sectors, nullptr});
+  const bool written = write_new_image_file(
+      image, disk, format, volume, name_asks_for_gzip(name),
+      DiskShape{sectors,
+                sectors == max_sectors_per_track ? nullptr : &never_written});
   const bool closed = std::fclose(image) == 0;
   if (!written || !closed) {
     if (errno == 0) errno = EIO;
@@ -212,6 +230,7 @@ int run_mkdisk(int argc, char** argv) {
                     "");
     }
     read_tracks(0, track_count, disk);
+    mark_never_written(0, track_count);
     volume = run_context.vtoc.volume;
     close_disk();
   }
@@ -235,7 +254,10 @@ int run_mkdisk(int argc, char** argv) {
   if (args.master != nullptr) {
     open_disk(args.master);
     const std::uint16_t master_sectors = disk_sectors_per_track();
-    if (master_sectors == sectors) read_tracks(0, boot_track_count, disk);
+    if (master_sectors == sectors) {
+      read_tracks(0, boot_track_count, disk);
+      mark_never_written(0, boot_track_count);
+    }
     close_disk();
     if (master_sectors != sectors) {
       std::fprintf(stderr,

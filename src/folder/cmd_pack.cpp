@@ -71,6 +71,35 @@ void spread_file_order(std::size_t count) {
   }
 }
 
+// A 13-sector nibble image gives a sector no data field where DOS 3.2
+// would not have written one: a sector of zeros that is free, or on
+// tracks 0-2 of a disk with no DOS there. The VTOC and catalog track and
+// every sector a file holds keep theirs.
+SectorMarks never_written;
+
+void mark_never_written(bool boot) {
+  const std::uint16_t sectors = disk_sectors_per_track();
+  Vtoc vtoc{};
+  const auto vtoc_bytes =
+      disk.begin() +
+      static_cast<std::ptrdiff_t>(sector_place_index(vtoc_track, vtoc_sector) *
+                                  sector_size);
+  std::copy_n(vtoc_bytes, sector_size, sector_bytes(vtoc).begin());
+  for (std::uint16_t t = 0; t < track_count; ++t) {
+    for (std::uint16_t s = 0; s < sectors; ++s) {
+      const auto from =
+          disk.begin() +
+          static_cast<std::ptrdiff_t>(sector_place_index(t, s) * sector_size);
+      const bool zeros = std::all_of(from, from + sector_size,
+                                     [](std::uint8_t b) { return b == 0; });
+      const bool unused = sector_is_free(vtoc, sectors, t, s) ||
+                          (t < boot_track_count && !boot);
+      never_written[sector_place_index(t, s)] =
+          t != vtoc_track && zeros && unused;
+    }
+  }
+}
+
 // ---- Paths.
 
 constexpr std::size_t path_capacity = 4096 + 300;
@@ -298,11 +327,14 @@ void write_final_image(const char* target, const Manifest& manifest,
   if (manifest.boot != nullptr) {
     read_boot(manifest.boot, manifest.free_boot_sectors);
   }
+  mark_never_written(manifest.boot != nullptr);
   work = std::fopen(work_path.data(), "wb");
   if (work == nullptr) image_failed(target);
+  const std::uint16_t sectors = disk_sectors_per_track();
   const bool written = write_new_image_file(
       work, disk, format, manifest.volume, name_asks_for_gzip(target),
-      DiskShape{disk_sectors_per_track(), nullptr});
+      DiskShape{sectors,
+                sectors == max_sectors_per_track ? nullptr : &never_written});
   if (std::fclose(work) != 0 || !written) image_failed(target);
 }
 

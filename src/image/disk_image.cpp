@@ -366,6 +366,14 @@ bool revive_sector(std::uint16_t track, std::uint16_t sector) {
   return revive_nibble_sector(track, sector);
 }
 
+bool sector_never_written(std::uint16_t track, std::uint16_t sector) {
+  if (opened.row == nullptr) return false;
+  const ImageFormat format = opened.row->format;
+  return (format == ImageFormat::nib || format == ImageFormat::woz1 ||
+          format == ImageFormat::woz2) &&
+         nibble_sector_never_written(track, sector);
+}
+
 void stop_image_writes() {
   opened.writes_stopped = true;
 }

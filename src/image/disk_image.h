@@ -80,6 +80,11 @@ bool sector_readable(std::uint16_t track, std::uint16_t sector);
 // False when it cannot; true for a readable sector.
 bool revive_sector(std::uint16_t track, std::uint16_t sector);
 
+// Whether the sector of a 13-sector nibble image has an address field and
+// no data field: DOS 3.2 never wrote it (it reads as zeros). False for
+// every other image.
+bool sector_never_written(std::uint16_t track, std::uint16_t sector);
+
 // Drops every later write, for a run that ends on a sector it cannot read.
 void stop_image_writes();
 

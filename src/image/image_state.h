@@ -18,10 +18,6 @@ namespace dfy {
 // under 300 KiB).
 inline constexpr std::size_t max_file_size = std::size_t{1} << 23;
 
-// The refusal of a 13-sector disk, by its name (.d13) or its tracks.
-inline constexpr const char* thirteen_sector_line =
-    "13-sector disk (DOS 3.2 or older): dfy reads 16-sector DOS 3.3 disks.\n";
-
 struct OpenImage {
   std::FILE* file;  // the image file itself
   int descriptor;

@@ -4,6 +4,7 @@
 // short or run long, and is refused.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "image/image_state.h"
 #include "image/nibble_disk.h"
 #include "image/nibble_track.h"
+#include "image/nibble_track_13.h"
 
 namespace dfy {
 namespace {
@@ -21,6 +23,7 @@ constexpr std::uint32_t track_size = 6656;
 constexpr std::uint32_t file_size = track_size * track_count;
 static_assert(file_size == 232960);
 static_assert(track_nibbles <= track_size);
+static_assert(max_track_nibbles_13 <= track_size);
 
 // Whether the bytes read look like the start of a nibble track: every one
 // with its top bit set, and an address prologue among them.
@@ -60,7 +63,11 @@ const char* open_nib() {
   for (std::uint32_t t = 0; t < track_count; ++t)
     tracks[t] = {t * track_size, track_size};
   open_nibble_disk(file_bytes(), NibbleCoding::bytes, tracks, decoded_disk());
-  return holds_13_sector_disk() ? thirteen_sector_line : nullptr;
+  if (holds_13_sector_disk()) {
+    read_13_sector_fields();
+    opened.sectors_per_track = sectors_per_track_dos32;
+  }
+  return nullptr;
 }
 
 std::uint8_t* nib_sector(std::uint16_t track, std::uint16_t sector) {
@@ -71,6 +78,10 @@ std::uint8_t* nib_sector(std::uint16_t track, std::uint16_t sector) {
 
 bool store_nib(std::uint16_t track, std::uint16_t sector, std::uint16_t,
                std::uint16_t) {
+  if (!nibble_sector_writable(track, sector)) {
+    errno = ENOSPC;
+    return false;
+  }
   FileRange changed{};
   encode_nibble_sector(file_bytes(), track, sector,
                        ConstSectorSpan(nib_sector(track, sector), sector_size),
@@ -80,11 +91,25 @@ bool store_nib(std::uint16_t track, std::uint16_t sector, std::uint16_t,
 }
 
 std::span<const std::uint8_t> encode_nib(DiskData disk, std::uint8_t volume,
-                                         const DiskShape&,
+                                         const DiskShape& shape,
                                          std::span<std::uint8_t> out) {
   static TrackNibbles track;
   const std::span<std::uint8_t> file = out.first(file_size);
   std::fill(file.begin(), file.end(), sync_nibble);
+  if (shape.sectors_per_track != max_sectors_per_track) {
+    static Track13 old_track;
+    for (std::uint8_t t = 0; t < track_count; ++t) {
+      encode_track_13(
+          std::span<const std::uint8_t, max_sectors_per_track * sector_size>(
+              disk.data() +
+                  std::size_t{t} * max_sectors_per_track * sector_size,
+              max_sectors_per_track * sector_size),
+          t, volume, written_sectors(shape, t), false, old_track);
+      std::copy_n(old_track.nibbles.begin(), old_track.count,
+                  file.begin() + std::size_t{t} * track_size);
+    }
+    return file;
+  }
   for (std::uint8_t t = 0; t < track_count; ++t) {
     encode_track_nibbles(
         TrackData(

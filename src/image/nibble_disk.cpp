@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "image/five_and_three.h"
 #include "image/gcr.h"
+#include "image/nibble_track_13.h"
 
 namespace dfy {
 namespace {
@@ -38,6 +40,13 @@ struct SectorPlace {
   // The data field was found after the sector's address field, though its
   // checksum failed: it can be written anew.
   bool has_field;
+  // 13-sector disks: the address field was found and no data field after
+  // it, a sector DOS 3.2 never wrote. It reads as zeros; its data field
+  // goes into the gap from `gap_start` (the position after the address
+  // epilogue), which has room for one when `gap_has_room`.
+  bool never_written;
+  bool gap_has_room;
+  std::uint32_t gap_start;
 };
 
 constinit std::array<SectorPlace,
@@ -45,6 +54,9 @@ constinit std::array<SectorPlace,
     places{};
 constinit NibbleTracks track_places{};
 constinit NibbleCoding coding_in_use = NibbleCoding::bytes;
+// The disk's sectors a track: 16, or 13 once the disk is found to be a
+// 13-sector one (its fields are then the only ones read).
+constinit std::uint16_t sectors_in_use = max_sectors_per_track;
 constinit std::span<const std::uint8_t> file_in_use{};
 constinit std::uint8_t* disk_in_use = nullptr;
 constinit std::array<bool, track_count> track_decoded{};
@@ -139,12 +151,55 @@ SectorPlace find_data_field(std::size_t from, std::size_t count,
     if (prologue_at(j, count, address_prologue)) break;
     if (!prologue_at(j, count, data_prologue)) continue;
     const std::size_t first = j + data_prologue.size();
+    if (sectors_in_use != max_sectors_per_track) {
+      if (first + data_field_nibbles_53 > count) break;
+      const std::span<const std::uint8_t, data_field_nibbles_53> field(
+          &scan_nibbles[first], data_field_nibbles_53);
+      return {scan_next[first - 1],
+              decode_data_field_53(field, out),
+              true,
+              false,
+              false,
+              0};
+    }
     if (first + data_field_nibbles > count) break;
     const std::span<const std::uint8_t, data_field_nibbles> field(
         &scan_nibbles[first], data_field_nibbles);
-    return {scan_next[first - 1], decode_data_field(field, out), true};
+    return {scan_next[first - 1],
+            decode_data_field(field, out),
+            true,
+            false,
+            false,
+            0};
   }
-  return {0, false, false};
+  return {};
+}
+
+// The place of a 13-sector sector that has no data field after its
+// address field, whose epilogue's last nibble is nibble `end - 1`: its gap
+// runs from there to the next address prologue.
+SectorPlace never_written_place(std::size_t end, std::size_t count,
+                                const NibbleTrack& track) {
+  SectorPlace place{};
+  place.readable = true;
+  place.never_written = true;
+  place.gap_start = scan_next[end - 1];
+  std::size_t next = end;
+  while (next < count && !prologue_at(next, count, address_prologue_13))
+    ++next;
+  const std::uint32_t gap_end =
+      next < count ? scan_next[next - 1] : scan_next[count - 1];
+  const std::uint32_t room =
+      (gap_end + track.length - place.gap_start) % track.length;
+  // The new field and its ten self-syncs, and a few self-syncs left before
+  // the next field.
+  const std::uint32_t needed =
+      coding_in_use == NibbleCoding::bytes
+          ? gap13_after_address + data_field_length_13 + 5
+          : (gap13_after_address + 5) * sync_nibble_bits_13 +
+                data_field_length_13 * 8;
+  place.gap_has_room = next < count && room >= needed;
+  return place;
 }
 
 void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
@@ -167,16 +222,20 @@ void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
     }
     if (old_prologue) {
       ++fields.thirteen_sector;
-      continue;
+    } else {
+      ++fields.sixteen_sector;
     }
-    ++fields.sixteen_sector;
+    const bool thirteen = sectors_in_use != max_sectors_per_track;
+    if (old_prologue != thirteen) continue;
     const std::size_t epilogue = field + address_field_nibbles;
     if (scan_nibbles[epilogue] != address_epilogue_first ||
         scan_nibbles[epilogue + 1] != address_epilogue_second ||
-        address.track != track || address.sector >= max_sectors_per_track) {
+        address.track != track || address.sector >= sectors_in_use) {
       continue;
     }
-    const std::uint8_t logical = logical_of_physical[address.sector];
+    // DOS 3.2 numbers sectors as their address fields do.
+    const std::uint8_t logical =
+        thirteen ? address.sector : logical_of_physical[address.sector];
     SectorPlace& place =
         places[std::size_t{track} * max_sectors_per_track + logical];
     if (place.readable) continue;
@@ -185,7 +244,13 @@ void decode_track(std::span<const std::uint8_t> file, std::uint16_t track,
     const SectorPlace found =
         find_data_field(epilogue + 2, count, SectorSpan(data));
     if (!found.readable) {
-      if (found.has_field && !place.has_field) place = found;
+      if (found.has_field && !place.has_field) {
+        place = found;
+      } else if (thirteen && !found.has_field && !place.has_field &&
+                 !place.never_written &&
+                 epilogue + 3 + data_search_window <= count) {
+        place = never_written_place(epilogue + 3, count, track_places[track]);
+      }
       continue;
     }
     place = found;
@@ -207,7 +272,29 @@ void open_nibble_disk(std::span<const std::uint8_t> file, NibbleCoding coding,
   places = {};
   track_decoded = {};
   track_fields = {};
+  sectors_in_use = max_sectors_per_track;
   std::fill(disk.begin(), disk.end(), 0);
+}
+
+void read_13_sector_fields() {
+  sectors_in_use = sectors_per_track_dos32;
+  places = {};
+  track_decoded = {};
+  track_fields = {};
+  std::fill(disk_in_use, disk_in_use + image_size, 0);
+}
+
+bool nibble_sector_never_written(std::uint16_t track, std::uint16_t sector) {
+  decode_nibble_track(track);
+  return places[std::size_t{track} * max_sectors_per_track + sector]
+      .never_written;
+}
+
+bool nibble_sector_writable(std::uint16_t track, std::uint16_t sector) {
+  decode_nibble_track(track);
+  const SectorPlace& place =
+      places[std::size_t{track} * max_sectors_per_track + sector];
+  return place.readable && (!place.never_written || place.gap_has_room);
 }
 
 void close_nibble_disk() {
@@ -218,6 +305,7 @@ void close_nibble_disk() {
   places = {};
   track_decoded = {};
   track_fields = {};
+  sectors_in_use = max_sectors_per_track;
 }
 
 TrackFields nibble_track_fields(std::uint16_t track) {
@@ -260,21 +348,89 @@ bool revive_nibble_sector(std::uint16_t track, std::uint16_t sector) {
   return true;
 }
 
-FileRange nibble_track_bytes(std::uint16_t track) {
-  const NibbleTrack& where = track_places[track];
+namespace {
+
+FileRange nibble_track_bytes_of(const NibbleTrack& where) {
   return {where.offset, coding_in_use == NibbleCoding::bytes
                             ? where.length
                             : (where.length + 7) / 8};
 }
 
+}  // namespace
+
+FileRange nibble_track_bytes(std::uint16_t track) {
+  return nibble_track_bytes_of(track_places[track]);
+}
+
+namespace {
+
+// Writes a never-written sector's data field into the gap after its
+// address field: ten self-syncs, the prologue, the field and the
+// epilogue, over the gap's own nibbles or bits, so the track keeps its
+// length. The sector is an ordinary one from then on.
+FileRange write_new_data_field(std::span<std::uint8_t> file, SectorPlace& place,
+                               const NibbleTrack& where,
+                               std::span<const std::uint8_t> field,
+                               FileRange* changed) {
+  const bool bytes = coding_in_use == NibbleCoding::bytes;
+  std::uint32_t position = place.gap_start;
+  const std::uint32_t first = position;
+  std::uint32_t written = 0;
+  const auto put = [&](std::uint8_t nibble, unsigned zero_bits) {
+    if (bytes) {
+      file[where.offset + position] = nibble;
+      position = (position + 1) % where.length;
+      written += 8;
+    } else {
+      position = put_nibble_bits(file.subspan(where.offset), where.length,
+                                 position, nibble, zero_bits);
+      written += 8 + zero_bits;
+    }
+  };
+  for (std::size_t i = 0; i < gap13_after_address; ++i)
+    put(sync_nibble, sync_nibble_bits_13 - 8);
+  for (const std::uint8_t nibble : data_prologue)
+    put(nibble, 0);
+  place.data_start = position;
+  for (const std::uint8_t nibble : field)
+    put(nibble, 0);
+  for (const std::uint8_t nibble : field_epilogue)
+    put(nibble, 0);
+  put(field_epilogue_end, 0);
+  place.never_written = false;
+  place.has_field = true;
+  const FileRange track_range = nibble_track_bytes_of(where);
+  if (changed != nullptr) {
+    const std::uint32_t last = bytes ? first + written / 8 : first + written;
+    *changed = last <= where.length
+                   ? (bytes ? FileRange{where.offset + first, written / 8}
+                            : FileRange{where.offset + first / 8,
+                                        (last - 1) / 8 - first / 8 + 1})
+                   : track_range;
+  }
+  return track_range;
+}
+
+}  // namespace
+
 FileRange encode_nibble_sector(std::span<std::uint8_t> file,
                                std::uint16_t track, std::uint16_t sector,
                                ConstSectorSpan data, FileRange* changed) {
-  std::array<std::uint8_t, data_field_nibbles> nibbles{};
-  encode_data_field(data, nibbles);
+  std::array<std::uint8_t, data_field_nibbles_53> buffer{};
+  std::span<std::uint8_t> nibbles(buffer.data(), data_field_nibbles);
+  if (sectors_in_use != max_sectors_per_track) {
+    encode_data_field_53(data, buffer);
+    nibbles = std::span<std::uint8_t>(buffer);
+  } else {
+    encode_data_field(data, nibbles.first<data_field_nibbles>());
+  }
   const NibbleTrack& where = track_places[track];
-  std::uint32_t position =
-      places[std::size_t{track} * max_sectors_per_track + sector].data_start;
+  SectorPlace& place =
+      places[std::size_t{track} * max_sectors_per_track + sector];
+  if (place.never_written) {
+    return write_new_data_field(file, place, where, nibbles, changed);
+  }
+  std::uint32_t position = place.data_start;
   const std::uint32_t first = position;
   if (coding_in_use == NibbleCoding::bytes) {
     for (const std::uint8_t nibble : nibbles) {

@@ -65,6 +65,18 @@ TrackFields nibble_track_fields(std::uint16_t track);
 // of a 13-sector disk and none of DOS 3.3's.
 bool holds_13_sector_disk();
 
+// From now on only the fields of a 13-sector disk are read (prologue D5
+// AA B5, 5-and-3 data fields, sectors numbered as their address fields
+// are); every track is decoded again.
+void read_13_sector_fields();
+
+// 13-sector disks: whether the sector has an address field and no data
+// field, a sector DOS 3.2 never wrote (it reads as zeros), and whether a
+// sector can be written: any readable one, and a never-written one whose
+// gap has room for a data field.
+bool nibble_sector_never_written(std::uint16_t track, std::uint16_t sector);
+bool nibble_sector_writable(std::uint16_t track, std::uint16_t sector);
+
 // Forgets the nibble file: no track is decoded and no sector readable.
 void close_nibble_disk();
 

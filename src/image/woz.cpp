@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "image/image_state.h"
 #include "image/nibble_disk.h"
 #include "image/nibble_track.h"
+#include "image/nibble_track_13.h"
 
 namespace dfy {
 namespace {
@@ -84,6 +86,15 @@ static_assert(trks_offset + woz2_entries * woz2_entry_size ==
 constexpr std::size_t woz2_track_blocks =
     (track_bit_bytes + block_size - 1) / block_size;
 static_assert(track_bit_bytes <= woz1_bits_size);
+// The longest 13-sector track: every sector never written, each of its
+// gaps self-syncs of nine bits.
+static_assert((gap13_before_first * sync_nibble_bits_13 +
+               sectors_per_track_dos32 *
+                   (address_field_length * 8 +
+                    unwritten_syncs_13(true) * sync_nibble_bits_13) +
+               7) /
+                  8 <=
+              woz2_track_blocks * 512);
 constexpr std::size_t woz1_file_size =
     trks_offset + track_count * woz1_record_size;
 constexpr std::size_t woz2_file_size =
@@ -232,7 +243,10 @@ void put_chunk_header(std::span<std::uint8_t> file, std::size_t at,
   put_u32le(file, at + 4, size);
 }
 
-void put_info(std::span<std::uint8_t> file, bool v2) {
+// INFO's boot sector format: 13-sector for a 13-sector disk.
+constexpr std::uint8_t boot_format_13_sector = 2;
+
+void put_info(std::span<std::uint8_t> file, bool v2, std::uint16_t sectors) {
   put_chunk_header(file, info_offset - chunk_header_size, "INFO", info_size);
   const auto info = file.subspan(info_offset, info_size);
   info[info_version] = v2 ? 2 : 1;
@@ -246,7 +260,9 @@ void put_info(std::span<std::uint8_t> file, bool v2) {
             info.begin() + info_creator);
   if (v2) {
     info[info_disk_sides] = 1;
-    info[info_boot_format] = 0;  // a data disk: no boot sector to tell
+    // A 16-sector data disk has no boot sector to tell.
+    info[info_boot_format] =
+        sectors == max_sectors_per_track ? 0 : boot_format_13_sector;
     info[info_bit_timing] = bit_timing_5_25;
     put_u16le(info, info_largest_track, woz2_track_blocks);
   }
@@ -264,9 +280,21 @@ void put_tmap(std::span<std::uint8_t> file) {
   }
 }
 
-// The bit stream of track `t` into `out`.
-void put_track_bits(DiskData disk, std::uint8_t t, std::uint8_t volume,
-                    std::span<std::uint8_t> out) {
+// The bit stream of track `t` into `out` (the room the file has for it);
+// returns its length in bits.
+std::uint32_t put_track_bits(DiskData disk, std::uint8_t t, std::uint8_t volume,
+                             const DiskShape& shape,
+                             std::span<std::uint8_t> out) {
+  if (shape.sectors_per_track != max_sectors_per_track) {
+    static Track13 old_track;
+    encode_track_13(
+        std::span<const std::uint8_t, max_sectors_per_track * sector_size>(
+            disk.data() + std::size_t{t} * max_sectors_per_track * sector_size,
+            max_sectors_per_track * sector_size),
+        t, volume, written_sectors(shape, t), true, old_track);
+    encode_track_13_bits(old_track, out);
+    return track_13_bit_count(old_track);
+  }
   static TrackNibbles nibbles;
   encode_track_nibbles(
       TrackData(
@@ -274,10 +302,12 @@ void put_track_bits(DiskData disk, std::uint8_t t, std::uint8_t volume,
           max_sectors_per_track * sector_size),
       t, volume, nibbles);
   encode_track_bits(nibbles, out.first<track_bit_bytes>());
+  return track_bit_count;
 }
 
 std::span<const std::uint8_t> encode(DiskData disk, bool v2,
                                      std::uint8_t volume,
+                                     const DiskShape& shape,
                                      std::span<std::uint8_t> out) {
   const std::size_t size = v2 ? woz2_file_size : woz1_file_size;
   const std::span<std::uint8_t> file = out.first(size);
@@ -285,7 +315,7 @@ std::span<const std::uint8_t> encode(DiskData disk, bool v2,
   std::copy(v2 ? woz2_magic.begin() : woz1_magic.begin(),
             v2 ? woz2_magic.end() : woz1_magic.end(), file.begin());
   std::copy(magic_tail.begin(), magic_tail.end(), file.begin() + 4);
-  put_info(file, v2);
+  put_info(file, v2, shape.sectors_per_track);
   put_tmap(file);
   put_chunk_header(file, trks_offset - chunk_header_size, "TRKS",
                    static_cast<std::uint32_t>(size - trks_offset));
@@ -296,14 +326,18 @@ std::span<const std::uint8_t> encode(DiskData disk, bool v2,
       put_u16le(file, entry + woz2_entry_start_block,
                 static_cast<std::uint16_t>(block));
       put_u16le(file, entry + woz2_entry_block_count, woz2_track_blocks);
-      put_u32le(file, entry + woz2_entry_bit_count, track_bit_count);
-      put_track_bits(disk, t, volume, file.subspan(block * block_size));
+      const std::uint32_t bits = put_track_bits(
+          disk, t, volume, shape,
+          file.subspan(block * block_size, woz2_track_blocks * block_size));
+      put_u32le(file, entry + woz2_entry_bit_count, bits);
     } else {
       const auto record =
           file.subspan(trks_offset + t * woz1_record_size, woz1_record_size);
-      put_track_bits(disk, t, volume, record);
-      put_u16le(record, woz1_bytes_used, track_bit_bytes);
-      put_u16le(record, woz1_bit_count, track_bit_count);
+      const std::uint32_t bits =
+          put_track_bits(disk, t, volume, shape, record.first(woz1_bits_size));
+      put_u16le(record, woz1_bytes_used,
+                static_cast<std::uint16_t>((bits + 7) / 8));
+      put_u16le(record, woz1_bit_count, static_cast<std::uint16_t>(bits));
       put_u16le(record, woz1_splice_point, woz1_no_splice);
     }
   }
@@ -346,7 +380,11 @@ const char* open_woz() {
   NibbleTracks tracks{};
   if (const char* fault = find_tracks(file, chunks, tracks)) return fault;
   open_nibble_disk(file, NibbleCoding::bits, tracks, decoded_disk());
-  return holds_13_sector_disk() ? thirteen_sector_line : nullptr;
+  if (holds_13_sector_disk()) {
+    read_13_sector_fields();
+    opened.sectors_per_track = sectors_per_track_dos32;
+  }
+  return nullptr;
 }
 
 std::uint8_t* woz_sector(std::uint16_t track, std::uint16_t sector) {
@@ -361,6 +399,10 @@ std::uint8_t* woz_sector(std::uint16_t track, std::uint16_t sector) {
 // after them: a CRC-32 is linear in its message.
 bool store_woz(std::uint16_t track, std::uint16_t sector, std::uint16_t,
                std::uint16_t) {
+  if (!nibble_sector_writable(track, sector)) {
+    errno = ENOSPC;
+    return false;
+  }
   static std::array<std::uint8_t, max_track_bits / 8> before;
   const std::span<std::uint8_t> file = file_bytes();
   const std::uint32_t crc = current_crc();
@@ -385,15 +427,15 @@ bool store_woz(std::uint16_t track, std::uint16_t sector, std::uint16_t,
 }
 
 std::span<const std::uint8_t> encode_woz1(DiskData disk, std::uint8_t volume,
-                                          const DiskShape&,
+                                          const DiskShape& shape,
                                           std::span<std::uint8_t> out) {
-  return encode(disk, false, volume, out);
+  return encode(disk, false, volume, shape, out);
 }
 
 std::span<const std::uint8_t> encode_woz2(DiskData disk, std::uint8_t volume,
-                                          const DiskShape&,
+                                          const DiskShape& shape,
                                           std::span<std::uint8_t> out) {
-  return encode(disk, true, volume, out);
+  return encode(disk, true, volume, shape, out);
 }
 
 }  // namespace dfy

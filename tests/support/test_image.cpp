@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -269,28 +270,37 @@ std::vector<std::uint8_t> five_bit_disk_bytes() {
   return bytes;
 }
 
-// The 411 nibbles of a 13-sector data field: the top five bits of each
-// byte, then its low three bits packed five to a value (410 values), each
-// sent exclusive-ored with the one before, then the last as the checksum.
+// The 411 nibbles of a 13-sector data field, as DOS 3.2's RWTS builds
+// them: for X = 50 - g, the top five bits of byte 5g + k go to a primary
+// buffer at 51k + X, and the low three bits of bytes 5g, 5g + 1 and
+// 5g + 2 (with bit 2, 1 or 0 of bytes 5g + 3 and 5g + 4 below them) to a
+// secondary buffer at X, 51 + X and 102 + X; byte 255's bits go to the
+// last place of each. The secondary buffer is sent last place first,
+// then the primary first place first, each value exclusive-ored with the
+// one before; the last value itself is the checksum.
 std::vector<std::uint8_t> five_and_three_field(const std::uint8_t* data) {
   static const std::vector<std::uint8_t> disk_byte = five_bit_disk_bytes();
-  std::vector<std::uint8_t> values;
-  for (int i = 0; i < 256; ++i)
-    values.push_back(static_cast<std::uint8_t>(data[i] >> 3));
-  unsigned pending = 0;
-  int pending_bits = 0;
-  for (int i = 0; i < 256; ++i) {
-    pending = (pending << 3) | (data[i] & 7u);
-    pending_bits += 3;
-    if (pending_bits >= 5) {
-      pending_bits -= 5;
-      values.push_back(
-          static_cast<std::uint8_t>((pending >> pending_bits) & 31));
+  std::array<std::uint8_t, 256> primary{};
+  std::array<std::uint8_t, 154> secondary{};
+  for (int g = 0; g < 51; ++g) {
+    const int x = 50 - g;
+    const std::uint8_t* group = data + 5 * g;
+    for (int k = 0; k < 5; ++k)
+      primary[51 * k + x] = static_cast<std::uint8_t>(group[k] >> 3);
+    for (int k = 0; k < 3; ++k) {
+      const int bit = 2 - k;
+      secondary[51 * k + x] = static_cast<std::uint8_t>(
+          (group[k] & 7) << 2 | ((group[3] >> bit) & 1) << 1 |
+          ((group[4] >> bit) & 1));
     }
   }
-  values.push_back(
-      static_cast<std::uint8_t>((pending << (5 - pending_bits)) & 31));
-  if (values.size() != 410) throw std::logic_error("5-and-3 length");
+  primary[255] = static_cast<std::uint8_t>(data[255] >> 3);
+  secondary[153] = static_cast<std::uint8_t>(data[255] & 7);
+  std::vector<std::uint8_t> values;
+  for (int i = 153; i >= 0; --i)
+    values.push_back(secondary[static_cast<std::size_t>(i)]);
+  for (const std::uint8_t v : primary)
+    values.push_back(v);
   std::vector<std::uint8_t> nibbles;
   std::uint8_t previous = 0;
   for (const std::uint8_t v : values) {
@@ -301,8 +311,53 @@ std::vector<std::uint8_t> five_and_three_field(const std::uint8_t* data) {
   return nibbles;
 }
 
-// A 13-sector track as nibbles; `sync` marks the gaps' sync nibbles.
+// The other way: false on a nibble that is not one of the 32 or a wrong
+// checksum.
+bool decode_five_and_three(const std::vector<ReadNibble>& nibbles,
+                           std::size_t first, std::uint8_t* out) {
+  static const std::vector<std::uint8_t> disk_byte = five_bit_disk_bytes();
+  if (first + 411 > nibbles.size()) return false;
+  std::array<std::uint8_t, 256> primary{};
+  std::array<std::uint8_t, 154> secondary{};
+  int running = 0;
+  for (std::size_t i = 0; i < 411; ++i) {
+    const auto at =
+        std::find(disk_byte.begin(), disk_byte.end(), nibbles[first + i].value);
+    if (at == disk_byte.end()) return false;
+    running ^= static_cast<int>(at - disk_byte.begin());
+    if (i < 154) {
+      secondary[153 - i] = static_cast<std::uint8_t>(running);
+    } else if (i < 410) {
+      primary[i - 154] = static_cast<std::uint8_t>(running);
+    }
+  }
+  if (running != 0) return false;
+  for (int g = 0; g < 51; ++g) {
+    const int x = 50 - g;
+    std::uint8_t* group = out + 5 * g;
+    for (int k = 0; k < 5; ++k)
+      group[k] = static_cast<std::uint8_t>(primary[51 * k + x] << 3);
+    for (int k = 0; k < 3; ++k) {
+      const int bit = 2 - k;
+      const std::uint8_t v = secondary[51 * k + x];
+      group[k] = static_cast<std::uint8_t>(group[k] | v >> 2);
+      group[3] = static_cast<std::uint8_t>(group[3] | ((v >> 1) & 1) << bit);
+      group[4] = static_cast<std::uint8_t>(group[4] | (v & 1) << bit);
+    }
+  }
+  out[255] =
+      static_cast<std::uint8_t>(primary[255] << 3 | (secondary[153] & 7));
+  return true;
+}
+
+// A 13-sector track as DOS 3.2's INIT and RWTS leave it: the sectors in
+// their physical interleave, each 3 less than the one before; a sector
+// never written has only its address field and 440 plain FF bytes after
+// it, a written one ten self-syncs and its data field there. `sync`
+// marks the self-syncs, the plain FF bytes are not.
 void thirteen_sector_track(std::uint8_t volume, std::uint8_t track,
+                           const TestImage& image,
+                           const std::set<std::pair<int, int>>& never_written,
                            std::vector<std::uint8_t>& nibbles,
                            std::vector<bool>& sync) {
   const auto put = [&](std::uint8_t nibble, bool is_sync = false) {
@@ -313,37 +368,57 @@ void thirteen_sector_track(std::uint8_t volume, std::uint8_t track,
     for (int i = 0; i < count; ++i)
       put(0xFF, true);
   };
-  gap(64);
-  std::array<std::uint8_t, 256> data{};
-  for (std::uint8_t sector = 0; sector < 13; ++sector) {
-    for (std::size_t i = 0; i < data.size(); ++i)
-      data[i] = static_cast<std::uint8_t>(track * 13 + sector + i);
+  gap(42);
+  for (int place = 0; place < 13; ++place) {
+    const auto sector = static_cast<std::uint8_t>((10 * place) % 13);
     for (const std::uint8_t n : {0xD5, 0xAA, 0xB5})
       put(n);
     for (const std::uint8_t n : encode_address_field(volume, track, sector))
       put(n);
     for (const std::uint8_t n : {0xDE, 0xAA, 0xEB})
       put(n);
-    gap(6);
+    if (never_written.count({track, sector}) != 0) {
+      for (int i = 0; i < 440; ++i)
+        put(0xFF);
+      gap(5);
+      continue;
+    }
+    gap(10);
     for (const std::uint8_t n : {0xD5, 0xAA, 0xAD})
       put(n);
-    for (const std::uint8_t n : five_and_three_field(data.data()))
+    const std::uint8_t* data =
+        image.bytes.data() + sector_offset(track, sector);
+    for (const std::uint8_t n : five_and_three_field(data))
       put(n);
     for (const std::uint8_t n : {0xDE, 0xAA, 0xEB})
       put(n);
-    gap(19);
+    gap(38);
   }
+}
+
+// Whether a disk's track 17 holds the address fields of a 13-sector disk
+// and none of a 16-sector one.
+bool holds_thirteen_sectors(const TrackReads& tracks) {
+  bool old_fields = false;
+  for (std::size_t i = 0; i < tracks[17].size(); ++i) {
+    if (prologue_at(tracks[17], i, address_prologue)) return false;
+    old_fields |= prologue_at(tracks[17], i, address_prologue_13);
+  }
+  return old_fields;
 }
 
 }  // namespace
 
-Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume) {
+Bytes thirteen_sector_file(ImageFormat format, const TestImage& image,
+                           const std::set<std::pair<int, int>>& never_written,
+                           std::uint8_t volume) {
   if (format == ImageFormat::nib) {
     Bytes file(232960, 0xFF);
     for (std::uint8_t t = 0; t < track_count; ++t) {
       std::vector<std::uint8_t> nibbles;
       std::vector<bool> sync;
-      thirteen_sector_track(volume, t, nibbles, sync);
+      thirteen_sector_track(volume, t, image, never_written, nibbles, sync);
+      if (nibbles.size() > 6656) throw std::logic_error("NIB track too long");
       std::copy(nibbles.begin(), nibbles.end(),
                 file.begin() + static_cast<std::ptrdiff_t>(t * 6656));
     }
@@ -358,10 +433,10 @@ Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume) {
   for (std::uint8_t t = 0; t < track_count; ++t) {
     std::vector<std::uint8_t> nibbles;
     std::vector<bool> sync;
-    thirteen_sector_track(volume, t, nibbles, sync);
+    thirteen_sector_track(volume, t, image, never_written, nibbles, sync);
     std::size_t bits = 0;
     for (std::size_t i = 0; i < nibbles.size(); ++i)
-      bits += sync[i] ? 10 : 8;
+      bits += sync[i] ? 9 : 8;
     const std::size_t entry =
         version2 ? 256 + 8 * std::size_t{t} : 256 + 6656 * std::size_t{t};
     const std::size_t start =
@@ -377,7 +452,7 @@ Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume) {
         if ((nibbles[i] >> b) & 1)
           file[at / 8] |= static_cast<std::uint8_t>(0x80u >> (at % 8));
       }
-      if (sync[i]) at += 2;
+      if (sync[i]) at += 1;
     }
     if (version2) {
       for (int i = 0; i < 4; ++i)
@@ -395,6 +470,57 @@ Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume) {
   for (std::size_t i = 0; i < 4; ++i)
     file[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   return file;
+}
+
+ThirteenSectorDisk decode_thirteen_sector_file(const Bytes& file,
+                                               ImageFormat format) {
+  const TrackReads tracks = nibble_tracks(file, format);
+  ThirteenSectorDisk decoded{Bytes(image_size), {}};
+  for (std::size_t t = 0; t < track_count; ++t) {
+    std::array<int, 13> state{};  // 0 not found, 1 read, 2 never written
+    const auto& nibbles = tracks[t];
+    for (std::size_t i = 0; i + 14 <= nibbles.size(); ++i) {
+      if (!prologue_at(nibbles, i, address_prologue_13)) continue;
+      std::array<std::uint8_t, address_field_nibbles> field{};
+      for (std::size_t k = 0; k < field.size(); ++k)
+        field[k] = nibbles[i + 3 + k].value;
+      AddressField address{};
+      if (!decode_address_field(field, address) || address.track != t ||
+          address.sector >= 13 || state[address.sector] != 0)
+        continue;
+      const std::size_t after = i + 3 + address_field_nibbles;
+      long data = -1;
+      for (std::size_t j = after; j < after + 64 && j < nibbles.size(); ++j) {
+        if (prologue_at(nibbles, j, address_prologue_13)) break;
+        if (prologue_at(nibbles, j, data_prologue)) {
+          data = static_cast<long>(j + 3);
+          break;
+        }
+      }
+      if (data < 0) {
+        state[address.sector] = 2;
+        decoded.never_written.insert(
+            {static_cast<int>(t), static_cast<int>(address.sector)});
+        continue;
+      }
+      if (!decode_five_and_three(
+              nibbles, static_cast<std::size_t>(data),
+              decoded.disk.data() +
+                  sector_offset(static_cast<int>(t), address.sector))) {
+        throw std::runtime_error("unreadable 13-sector sector: track " +
+                                 std::to_string(t) + ", sector " +
+                                 std::to_string(address.sector));
+      }
+      state[address.sector] = 1;
+    }
+    for (int s = 0; s < 13; ++s) {
+      if (state[static_cast<std::size_t>(s)] == 0)
+        throw std::runtime_error("13-sector sector not found: track " +
+                                 std::to_string(t) + ", sector " +
+                                 std::to_string(s));
+    }
+  }
+  return decoded;
 }
 
 TestImage::TestImage(std::uint8_t volume, int sectors)
@@ -656,6 +782,8 @@ Bytes decode_image(const Bytes& file, ImageFormat format) {
     case ImageFormat::nib:
     case ImageFormat::woz1:
     case ImageFormat::woz2:
+      if (holds_thirteen_sectors(nibble_tracks(file, format)))
+        return decode_thirteen_sector_file(file, format).disk;
       return decode_nibbles(file, format);
     case ImageFormat::block_image:
     case ImageFormat::two_img_blocks:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -101,8 +102,9 @@ ImageFormat image_format_of(const Bytes& file,
 // The disk an image file holds, as its 143,360 bytes in DOS logical order.
 // Nibble images are decoded independently of the program's readers: each
 // sector is found by its address field and its data field is decoded with
-// the 6-and-2 codec. Throws std::runtime_error naming the first sector
-// that cannot be found or decoded.
+// the 6-and-2 codec (the tests' own 5-and-3 decoder for a 13-sector disk,
+// whose never-written sectors read as zeros). Throws std::runtime_error naming
+// the first sector that cannot be found or decoded.
 Bytes decode_image(const Bytes& file, ImageFormat format);
 // decode_image of a file, in the format image_format_of gives it.
 Bytes dos_order_of(const std::filesystem::path& path);
@@ -123,11 +125,25 @@ void flip_bit(Bytes& file, ImageFormat format, std::size_t position,
 // The CRC-32 of WOZ files (zlib's), continuing `crc` (0 to start).
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
-// A 13-sector disk as DOS 3.2 and older write one, encoded by the tests
-// alone: 13 sectors a track, address fields with the prologue D5 AA B5 and
-// data fields of 411 nibbles in 5-and-3 encoding, as a NIB file or a WOZ
-// file (woz1 or woz2) whose every track holds such a bit stream.
-Bytes thirteen_sector_file(ImageFormat format, std::uint8_t volume = 254);
+// A 13-sector disk as DOS 3.2 writes one, encoded by the tests alone:
+// `image` (a 13-sector TestImage) as a NIB or WOZ file (woz1, woz2) of
+// address fields with the prologue D5 AA B5, in DOS 3.2's physical
+// interleave, and 5-and-3 data fields; the sectors in `never_written`
+// (track, sector) have an address field and no data field, as DOS 3.2's
+// INIT leaves them. WOZ self-syncs are nine bits long.
+Bytes thirteen_sector_file(
+    ImageFormat format, const TestImage& image,
+    const std::set<std::pair<int, int>>& never_written = {},
+    std::uint8_t volume = 254);
+// The other way, with the tests' own 5-and-3 decoder: the disk in memory
+// layout (sectors 13-15 of each track zero) and the sectors that have no
+// data field. Throws when a sector is missing or fails its checksum.
+struct ThirteenSectorDisk {
+  Bytes disk;
+  std::set<std::pair<int, int>> never_written;
+};
+ThirteenSectorDisk decode_thirteen_sector_file(const Bytes& file,
+                                               ImageFormat format);
 
 // DOS text: bit 7 set on every character, '\n' stored as 0x8D.
 Bytes dos_text(std::string_view host_text);
