@@ -446,6 +446,12 @@ TEST_F(PackTest, WrongFreeBootSectorsAreRefused) {
   expect_run(run({"pack", "src", "new.dsk"}), 41, "",
              "src/disk.json: \"free_boot_sectors\" names track 1 sector 2 "
              "twice\n");
+  put("src/disk.json",
+      bytes_of("{\"sectors_per_track\": 13, \"free_boot_sectors\": "
+               "[[2, 13]], \"files\": []}"));
+  expect_run(run({"pack", "src", "new.d13"}), 41, "",
+             "src/disk.json: \"free_boot_sectors\" names track 2 sector 13, "
+             "which a 13-sector disk does not have\n");
   // Listed sectors are free on the new disk; an empty list changes nothing.
   put("src/disk.json",
       bytes_of("{\"free_boot_sectors\": [[2, 15], [0, 3]], \"files\": []}"));
@@ -690,7 +696,8 @@ TEST_F(PackTest, UsageAndDestinationsThatExist) {
   put("src/disk.json", bytes_of(R"({"files": []})"));
   const std::string unpack_usage = "usage: dfy unpack <dsk_image> <folder>\n";
   const std::string pack_usage =
-      "usage: dfy pack [--format dsk|po|2mg|nib|woz|d13] <folder> <dsk_image>\n";
+      "usage: dfy pack [--format dsk|po|2mg|nib|woz|d13] <folder> "
+      "<dsk_image>\n";
   expect_run(run({"unpack", "disk.dsk"}), 35, "", unpack_usage);
   expect_run(run({"unpack", "disk.dsk", "a", "b"}), 35, "", unpack_usage);
   expect_run(run({"pack", "src"}), 35, "", pack_usage);

@@ -407,6 +407,15 @@ void cmd_pack() {
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     check_folder_file(manifest.files[i].file, false, i, sectors);
   }
+  // A 13-sector disk has no sectors 13 to 15 to free.
+  for (const TrackSector ts : manifest.free_boot_sectors) {
+    if (ts.sector >= sectors) {
+      refuse_manifest(
+          "\"free_boot_sectors\" names track %u sector %u, which a "
+          "%u-sector disk does not have",
+          unsigned{ts.track}, unsigned{ts.sector}, unsigned{sectors});
+    }
+  }
 
   run_context.sectors_per_track = sectors;
   write_blank_work_file(target, manifest.volume);
