@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "cli/command_help.h"
@@ -439,10 +440,15 @@ int run_command_line(int argc, char** argv) {
   // output is (`dfy dir s.dsk 1<>s.dsk`): refused before any image is
   // opened and anything printed, also for a later image of several.
   if (row->prints) {
-    for (int i = 0; i < count; ++i) {
-      if (row->images != Images::one ||
-          row->args[static_cast<std::size_t>(i)] == Argument::image) {
-        refuse_stdout_onto(argv[first + i]);
+    const std::span<char* const> words(argv + first,
+                                       static_cast<std::size_t>(count));
+    if (row->images != Images::one) {
+      refuse_stdout_onto(words);
+    } else {
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        if (row->args[i] == Argument::image) {
+          refuse_stdout_onto(words.subspan(i, 1));
+        }
       }
     }
   }

@@ -55,16 +55,21 @@ void refuse_stdout_image() {
 
 }  // namespace
 
-void refuse_stdout_onto(const char* image_name) {
+void refuse_stdout_onto(std::span<char* const> image_names) {
   struct stat output {};
-  struct stat image {};
   const int descriptor = fileno(stdout);
+  // An image is a regular file or a drive: standard output of any other
+  // kind (a pipe, a terminal) is none, and no image needs looking at.
   if (descriptor < 0 || fstat(descriptor, &output) != 0 ||
-      stat(image_name, &image) != 0) {
+      (!S_ISREG(output.st_mode) && !S_ISBLK(output.st_mode))) {
     return;
   }
-  if (output.st_dev == image.st_dev && output.st_ino == image.st_ino) {
-    refuse_image_as_destination();
+  for (const char* name : image_names) {
+    struct stat image {};
+    if (stat(name, &image) == 0 && output.st_dev == image.st_dev &&
+        output.st_ino == image.st_ino) {
+      refuse_image_as_destination();
+    }
   }
 }
 

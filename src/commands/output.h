@@ -4,6 +4,8 @@
 // ends it with status 28 and the platform's report.
 #pragma once
 
+#include <span>
+
 namespace dfy {
 
 // Opens host_name with `mode` as the run's output, unless the output is
@@ -14,9 +16,10 @@ void open_destination(const char* mode);
 
 // For a command that prints on standard output, run before the image is
 // opened and before anything is printed: ends the run with status 31 when
-// standard output is the file `image_name` names (same device and inode,
-// `dfy dir s.dsk 1<>s.dsk`), which the output would be written over.
-void refuse_stdout_onto(const char* image_name);
+// standard output is a file one of `image_names` names (same device and
+// inode, `dfy dir s.dsk 1<>s.dsk`), which the output would be written
+// over.
+void refuse_stdout_onto(std::span<char* const> image_names);
 
 // For in, once its source is open: ends the run with status 31 when the
 // source (a named file or standard input) is the image itself, which the

@@ -49,10 +49,9 @@ int open_regular_file(const char* name, int flags, bool block_device_too) {
     refuse_kind(name,
                 S_ISDIR(status.st_mode) ? folder_kind : "not a regular file.");
   }
-  const int file_flags = fcntl(fd, F_GETFL);
-  if (file_flags < 0 || fcntl(fd, F_SETFL, file_flags & ~O_NONBLOCK) != 0) {
-    return give_up(fd);
-  }
+  // F_SETFL takes the status flags alone (the access mode and the flags
+  // of the open itself are kept), so the caller's flags are those to set.
+  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(fd);
   return fd;
 }
 
