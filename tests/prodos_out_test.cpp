@@ -93,6 +93,10 @@ TEST_F(ProdosOutTest, TextIsConvertedAsDosText) {
   expect_run(run({"out", "v.dsk", "PLAIN"}), 0, "low\nbit\n", "");
   expect_run(run({"out", "v.dsk", "SUB/INNER/HELLO"}), 0, "DEEP\n", "");
   expect_run(run({"out", "v.dsk", "sub/Inner/hello"}), 0, "DEEP\n", "");
+  expect_run(run({"out", "-v", "v.dsk", "sub/inner/hello"}), 0, "DEEP\n",
+             "copied \"SUB/INNER/Hello\" to stdout\n");
+  expect_run(run({"out", "-v", "-r", "v.dsk", "NOTES", "n.bin"}), 0, "",
+             "copied \"NOTES\" to n.bin\n");
   expect_run(run({"out", "v.dsk", "SUB/INNER/HELLO", "t.txt"}), 0, "", "");
   EXPECT_EQ(text_of(file("t.txt")), "DEEP\n");
   expect_run(run({"out", "-r", "v.dsk", "STOPPED", "r.bin"}), 0, "", "");

@@ -231,6 +231,15 @@ void prodos_out() {
   } else {
     prodos_out_data();
   }
+  // With -v: the file and where it went, as for a DOS disk's file.
+  if (run_context.verbose != 0) {
+    const char* where =
+        run_context.stream_named != 0 || run_context.host_name[0] == '\0'
+            ? "stdout"
+            : run_context.host_name;
+    std::fprintf(stderr, "copied \"%.*s\" to %s\n",
+                 static_cast<int>(found_path_length), found_path.data(), where);
+  }
 }
 
 }  // namespace dfy
