@@ -69,10 +69,10 @@ bool is_fresh(const dfy::RunContext& rc) {
          rc.cleanup == nullptr && rc.input == nullptr && rc.output == nullptr &&
          rc.host_name == nullptr && rc.open_mode == nullptr &&
          zero(rc.target_name) && zero(rc.entry) && zero(rc.vtoc) &&
-         rc.first_call == 0 && rc.raw == 0 && rc.file_type == 0 &&
+         rc.raw == 0 && rc.file_type == 0 && rc.import_type == nullptr &&
          rc.base_address == 0 && rc.sectors_allocated == 0 &&
-         rc.entry_pos == 0 && rc.record_length == 0 && zero(rc.record_state) &&
-         zero(rc.page_state);
+         rc.entry_pos == 0 && rc.record_length == 0 &&
+         rc.verdict == dfy::ExitStatus::success;
 }
 
 // The new name of ren: the first 40 source bytes, NUL read as 'A' since an

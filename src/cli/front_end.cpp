@@ -345,7 +345,6 @@ void prepare_target_name(const char* text) {
 
 void start_run_context() {
   run_context.base_address = default_base_address;
-  run_context.first_call = 0;
   run_context.raw = 0;
   run_context.host_name = "";
 }

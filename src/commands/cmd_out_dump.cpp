@@ -8,51 +8,20 @@
 #include <span>
 
 #include "commands/commands.h"
-#include "commands/file_export.h"
 #include "commands/out_file.h"
 #include "commands/output.h"
 #include "convert/hex_dump.h"
 #include "core/run_context.h"
 #include "disasm/disassemble.h"
-#include "dos33/sector_io.h"
-#include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
+#include "transfer/read_out.h"
 #include "types/file_types.h"
 
 namespace dfy {
 namespace {
 
-// The most a file's data can be: every pair position of the longest list
-// chain the walk follows, holes included (a random-access text file's
-// holes read as zeros and can make it far longer than its disk). Pages of
-// the buffer that a file does not reach are never touched.
-constexpr std::size_t most_file_bytes =
-    std::size_t{max_sector_count} * pairs_per_list * sector_size;
-std::array<std::uint8_t, most_file_bytes> gathered;
-constinit std::size_t gathered_size = 0;
-
-std::span<std::uint8_t, sector_size> next_gathered_sector() {
-  // The walk stops before the buffer is full; the test keeps it so.
-  if (gathered_size + sector_size > gathered.size()) {
-    gathered_size = gathered.size() - sector_size;
-  }
-  const std::span<std::uint8_t, sector_size> sector(
-      gathered.data() + gathered_size, sector_size);
-  gathered_size += sector_size;
-  return sector;
-}
-
-void gather_sector() {
-  read_image_bytes(next_gathered_sector());
-}
-
-void gather_hole() {
-  const std::span<std::uint8_t, sector_size> sector = next_gathered_sector();
-  std::fill(sector.begin(), sector.end(), 0);
-}
-
 struct FileData {
-  std::span<const std::uint8_t> bytes;
+  FileView bytes;
   std::uint16_t start;
 };
 
@@ -61,17 +30,19 @@ FileData gather_file_data() {
   find_out_file();
   const FileTypeRow* row = file_type_row(run_context.entry.type);
   const bool keeps_holes = row != nullptr && row->sparse_raw;
-  gathered_size = 0;
-  convert_file_with_holes(
+  const GatheredFile& file = gather_out_file(
       {run_context.entry.list_track, run_context.entry.list_sector},
-      gather_sector, keeps_holes ? gather_hole : nullptr);
-  const std::span<const std::uint8_t> data(gathered.data(), gathered_size);
-  if (row == nullptr || !has_load_address(*row)) return {data, 0};
+      keeps_holes);
+  end_out_walk(file);
+  if (row == nullptr || !has_load_address(*row)) return {file.view, 0};
+  // A binary file keeps no holes: its data lies in one piece.
+  const std::span<const std::uint8_t> data = file.view.data;
   if (data.size() < binary_header_size) return {{}, 0};
   const std::uint16_t address = get_u16le(data.first<2>());
   const std::uint16_t length = get_u16le(data.subspan<2, 2>());
   const std::span<const std::uint8_t> body = data.subspan(binary_header_size);
-  return {body.first(std::min<std::size_t>(length, body.size())), address};
+  return {FileView{body.first(std::min<std::size_t>(length, body.size()))},
+          address};
 }
 
 // Both are text: standard output without a destination, in large blocks.

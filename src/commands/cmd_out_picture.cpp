@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "commands/commands.h"
-#include "commands/file_export.h"
 #include "commands/out_file.h"
 #include "commands/output.h"
 #include "core/fatal.h"
@@ -11,17 +10,21 @@
 #include "picture/png_file.h"
 #include "picture/screen_colours.h"
 #include "picture/screen_page.h"
+#include "transfer/read_out.h"
 #include "types/file_types.h"
 
 namespace dfy {
 namespace {
 
+// The page being painted.
+constinit const std::uint8_t* page = nullptr;
+
 void paint_hires(std::uint16_t y, PictureRow row) {
-  paint_hires_row(page_data(), y, row);
+  paint_hires_row(PageBytes(page, hires_page_size), y, row);
 }
 
 void paint_lores(std::uint16_t y, PictureRow row) {
-  paint_lores_row(page_data(), y, row);
+  paint_lores_row(PageBytes(page, hires_page_size), y, row);
 }
 
 // "Not a screen picture: <n> bytes.\n" with the largest size a walk can
@@ -35,13 +38,16 @@ void cmd_out_picture() {
   const FileTypeRow* row = file_type_row(run_context.entry.type);
   const bool binary_body = row != nullptr && has_load_address(*row);
   const bool keeps_holes = row != nullptr && row->sparse_raw;
-  convert_file_with_holes(
+  const GatheredFile& file = gather_out_file(
       {run_context.entry.list_track, run_context.entry.list_sector},
-      gather_page_sector, keeps_holes ? gather_page_hole : nullptr);
+      keeps_holes);
+  end_out_walk(file);
 
   // The destination is opened only for a page, so a refused file leaves it
   // alone.
-  const std::uint32_t size = page_data_size(binary_body);
+  const PageData picture = page_data(file.view, binary_body);
+  page = picture.page.data();
+  const std::uint32_t size = picture.size;
   const ScreenPage page = screen_page_of_size(size);
   if (page == ScreenPage::none) {
     std::snprintf(refusal.data(), refusal.size(),

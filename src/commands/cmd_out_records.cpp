@@ -1,10 +1,10 @@
 // out -l: the records of a random-access text file as CSV lines.
 #include "commands/commands.h"
-#include "commands/file_export.h"
 #include "commands/out_file.h"
 #include "commands/output.h"
 #include "convert/records.h"
 #include "core/run_context.h"
+#include "transfer/read_out.h"
 
 namespace dfy {
 
@@ -15,10 +15,11 @@ void cmd_out_records() {
   }
   open_destination("w");
   // The data as a raw copy lays it out: holes are records of zeros.
-  convert_file_with_holes(
-      {run_context.entry.list_track, run_context.entry.list_sector},
-      list_records, list_record_hole);
-  finish_records();
+  const GatheredFile& file = gather_out_file(
+      {run_context.entry.list_track, run_context.entry.list_sector}, true);
+  list_records(file.view, run_context.record_length,
+               file.end == WalkEnd::end_of_chain, run_context.output);
+  end_out_walk(file);
   close_output();
 }
 

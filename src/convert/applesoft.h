@@ -1,13 +1,12 @@
-// Sector handler of `out` that lists a tokenised Applesoft BASIC program.
+// The listing `out` writes of a tokenised Applesoft BASIC program.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <cstdio>
 
-#include "core/converter_state.h"
+#include "core/file_view.h"
 
 namespace dfy {
 
-void list_applesoft();
+void list_applesoft(const FileView& file, std::FILE* out);
 
 }  // namespace dfy

@@ -1,22 +1,21 @@
-// Sector handlers of `out` for text, binary and raw files. Each is called
-// once per data sector, in file order, with the image positioned at the
-// sector's first byte, and writes the host form to the run's output.
+// The text, binary and raw forms `out` writes of a file's bytes.
 #pragma once
 
-#include <cstdint>
+#include <cstdio>
 
-#include "core/converter_state.h"
+#include "core/file_view.h"
 
 namespace dfy {
 
 // Low seven bits of every byte up to the first 0x00, carriage returns
 // (0x0D in the low bits) written as newlines.
-void extract_text();
+void extract_text(const FileView& file, std::FILE* out);
 
-// The data after the 4-byte header (load address, length), up to the length.
-void extract_binary();
+// The data after the 4-byte header (load address, length), up to the
+// length or the end of the file, whichever comes first.
+void extract_binary(const FileView& file, std::FILE* out);
 
-// All 256 bytes of the sector, unchanged.
-void extract_raw();
+// Every byte, unchanged; a hole as 256 zero bytes.
+void extract_raw(const FileView& file, std::FILE* out);
 
 }  // namespace dfy

@@ -28,15 +28,15 @@ unsigned hex_address_digits(std::uint32_t start, std::size_t size) {
   return last > 0xFFFF ? 6 : 4;
 }
 
-void write_hex_dump(std::span<const std::uint8_t> bytes, std::uint32_t start,
-                    unsigned digits, std::FILE* out) {
+void write_hex_dump(const FileView& file, std::uint32_t start, unsigned digits,
+                    std::FILE* out) {
   std::array<char, longest_line> line{};
+  std::array<std::uint8_t, hex_dump_line_bytes> row_bytes{};
   std::uint32_t address = start;
-  for (std::size_t first = 0; first < bytes.size();
+  for (std::size_t first = 0; first < file.size();
        first += hex_dump_line_bytes, address += hex_dump_line_bytes) {
-    const std::span<const std::uint8_t> row = bytes.subspan(
-        first,
-        std::min<std::size_t>(hex_dump_line_bytes, bytes.size() - first));
+    const std::span<const std::uint8_t> row(row_bytes.data(),
+                                            file.copy(first, row_bytes));
     std::size_t at = 0;
     for (unsigned d = digits; d > 0; --d) {
       line[at++] = hex_digits[(address >> ((d - 1) * 4)) & 0xF];

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <span>
 
+#include "core/file_view.h"
+
 namespace dfy {
 
 inline constexpr std::uint32_t hex_dump_line_bytes = 16;
@@ -23,9 +25,15 @@ inline constexpr std::uint32_t hex_dump_line_bytes = 16;
 // text file can be that long).
 unsigned hex_address_digits(std::uint32_t start, std::size_t size);
 
-// Writes `bytes` as lines whose addresses count on from `start`, each
-// `digits` hex digits wide. Nothing for no bytes.
-void write_hex_dump(std::span<const std::uint8_t> bytes, std::uint32_t start,
-                    unsigned digits, std::FILE* out);
+// Writes the file's bytes as lines whose addresses count on from `start`,
+// each `digits` hex digits wide. Nothing for no bytes.
+void write_hex_dump(const FileView& file, std::uint32_t start, unsigned digits,
+                    std::FILE* out);
+
+inline void write_hex_dump(std::span<const std::uint8_t> bytes,
+                           std::uint32_t start, unsigned digits,
+                           std::FILE* out) {
+  write_hex_dump(FileView{bytes}, start, digits, out);
+}
 
 }  // namespace dfy

@@ -2,16 +2,14 @@
 // lines: a 3-byte header (line length, line number), a body of tokens
 // (0x00-0x7F), characters (bit 7 set) and numeric constants (a digit byte
 // 0xB0-0xB9 followed by a 16-bit value), ended by the token 0x01. Headers
-// and constants cut by a sector's end are completed from the next sector.
-// Nothing is listed after the program's last byte.
+// and constants may run on from one sector into the next. Nothing is
+// listed after the program's last byte.
 #include "convert/integer_basic.h"
 
+#include <array>
 #include <cstdio>
 
 #include "convert/integer_tokens.h"
-#include "core/disk_geometry.h"
-#include "core/run_context.h"
-#include "dos33/sector_io.h"
 
 namespace dfy {
 namespace {
@@ -28,69 +26,64 @@ constexpr bool is_letter_byte(std::uint8_t c) {
   return c >= 0xC1 && c <= 0xDA;
 }
 
-std::uint16_t field_value(const IntegerListerState& state) {
-  return static_cast<std::uint16_t>(state.field[1] | (state.field[2] << 8));
-}
+enum class Phase : std::uint8_t {
+  line_header,  // a 3-byte line header comes next
+  number,       // the 2 value bytes of a numeric constant come next
+  line_body,    // tokens and characters of a line
+};
 
 }  // namespace
 
-void list_integer() {
-  IntegerListerState& state = run_context.integer_state;
-  std::FILE* out = run_context.output;
-  std::uint16_t k = 0;
-  if (run_context.first_call == 0) {
-    run_context.first_call = 1;
-    const std::uint8_t low = read_image_byte();
-    const std::uint8_t high = read_image_byte();
-    state.program_length = static_cast<std::uint16_t>(low | (high << 8));
-    k = 2;
-    state.consumed = 0;
-    state.pending = 0;
-    state.in_literal = false;
-    state.in_name = false;
-    state.phase = IntegerPhase::line_header;
-  } else if (state.consumed >= state.program_length) {
-    // The program ended in an earlier sector: the sectors after it (a file
-    // saved again shorter keeps its old ones) are not listed.
-    return;
-  }
-
-  auto more = [&] {
-    return state.consumed < state.program_length && k < sector_size;
+void list_integer(const FileView& file, std::FILE* out) {
+  const std::size_t size = file.size();
+  if (size < 2) return;
+  const auto program_length =
+      static_cast<std::size_t>(file[0] | (file[1] << 8));
+  std::size_t at = 2;
+  std::size_t consumed = 0;
+  // Byte 0: the line length byte; bytes 1-2: line number or constant value.
+  std::array<std::uint8_t, 3> field{};
+  std::size_t pending = 0;
+  Phase phase = Phase::line_header;
+  bool in_literal = false;  // a quoted string or a remark is open
+  bool in_name = false;     // the byte before was part of a variable name
+  const auto field_value = [&] {
+    return unsigned{static_cast<std::uint16_t>(field[1] | (field[2] << 8))};
+  };
+  const auto more = [&] { return consumed < program_length && at < size; };
+  const auto next = [&] {
+    ++consumed;
+    return file[at++];
   };
   while (more()) {
-    if (state.pending == 0) {
-      if (state.phase == IntegerPhase::line_header) state.pending = 3;
-      if (state.phase == IntegerPhase::number) state.pending = 2;
+    if (pending == 0) {
+      if (phase == Phase::line_header) pending = 3;
+      if (phase == Phase::number) pending = 2;
     }
-    while (state.pending > 0 && more()) {
-      state.field[3 - state.pending] = read_image_byte();
-      ++k;
-      ++state.consumed;
-      --state.pending;
+    while (pending > 0 && more()) {
+      field[3 - pending] = next();
+      --pending;
     }
-    if (state.pending == 0 && state.phase == IntegerPhase::line_header) {
+    if (pending == 0 && phase == Phase::line_header) {
       std::fprintf(out, "\n");
-      std::fprintf(out, "%5u ", unsigned{field_value(state)});
-      state.phase = IntegerPhase::line_body;
-    } else if (state.pending == 0 && state.phase == IntegerPhase::number) {
-      std::fprintf(out, "%u", unsigned{field_value(state)});
-      state.phase = IntegerPhase::line_body;
+      std::fprintf(out, "%5u ", field_value());
+      phase = Phase::line_body;
+    } else if (pending == 0 && phase == Phase::number) {
+      std::fprintf(out, "%u", field_value());
+      phase = Phase::line_body;
     }
-    while (state.phase == IntegerPhase::line_body && more()) {
-      const std::uint8_t c = read_image_byte();
-      ++k;
-      ++state.consumed;
-      if (c == open_quote || c == rem_token) state.in_literal = true;
-      if (c == close_quote) state.in_literal = false;
-      if (!state.in_literal && !state.in_name && is_digit_byte(c)) {
-        state.phase = IntegerPhase::number;
+    while (phase == Phase::line_body && more()) {
+      const std::uint8_t c = next();
+      if (c == open_quote || c == rem_token) in_literal = true;
+      if (c == close_quote) in_literal = false;
+      if (!in_literal && !in_name && is_digit_byte(c)) {
+        phase = Phase::number;
         break;
       }
-      state.in_name = is_letter_byte(c) || (is_digit_byte(c) && state.in_name);
+      in_name = is_letter_byte(c) || (is_digit_byte(c) && in_name);
       if (c == end_of_line) {
-        state.in_literal = false;
-        state.phase = IntegerPhase::line_header;
+        in_literal = false;
+        phase = Phase::line_header;
         break;
       }
       if ((c & 0x80) != 0) {
@@ -101,7 +94,7 @@ void list_integer() {
       }
     }
   }
-  if (state.consumed >= state.program_length) std::fprintf(out, "\n\n");
+  if (consumed >= program_length) std::fprintf(out, "\n\n");
 }
 
 }  // namespace dfy

@@ -1,13 +1,12 @@
-// Sector handler of `out` that lists a tokenised Integer BASIC program.
+// The listing `out` writes of a tokenised Integer BASIC program.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <cstdio>
 
-#include "core/converter_state.h"
+#include "core/file_view.h"
 
 namespace dfy {
 
-void list_integer();
+void list_integer(const FileView& file, std::FILE* out);
 
 }  // namespace dfy

@@ -16,9 +16,6 @@
 #include <cstdio>
 #include <span>
 
-#include "core/run_context.h"
-#include "dos33/sector_io.h"
-
 namespace dfy {
 namespace {
 
@@ -27,103 +24,113 @@ constexpr std::uint8_t dos_return = 0x0D;
 // The longest record, and so the longest field.
 constexpr std::size_t longest_record = 32767;
 
-// The field being gathered; its length is record_state.field_used.
+// The record being cut, and the field being gathered.
+struct RecordCut {
+  std::FILE* out;
+  std::uint16_t record_length;
+  std::uint32_t number;      // the record's number, from 0
+  std::uint16_t offset;      // bytes of the record taken so far
+  std::uint16_t field_used;  // bytes of the field being gathered
+  bool in_text;              // no 0x00 yet in this record
+  bool holds_data;           // a nonzero byte seen in this record
+  bool line_started;         // the record number has been written
+  bool seen_return;          // a carriage return ended a field
+};
+
 constinit std::array<std::uint8_t, longest_record> field{};
 
-void put(char c) {
-  putc_unlocked(c, run_context.output);
+void put(const RecordCut& cut, char c) {
+  putc_unlocked(c, cut.out);
 }
 
-void start_records() {
-  run_context.record_state = RecordListerState{};
-  run_context.record_state.in_text = true;
-  run_context.first_call = 1;
-}
-
-void start_line() {
-  RecordListerState& state = run_context.record_state;
-  if (state.line_started) return;
-  state.line_started = true;
-  std::fprintf(run_context.output, "%lu",
-               static_cast<unsigned long>(state.number));
+void start_line(RecordCut& cut) {
+  if (cut.line_started) return;
+  cut.line_started = true;
+  std::fprintf(cut.out, "%lu", static_cast<unsigned long>(cut.number));
 }
 
 // A comma, then the field: in double quotes, with each quote doubled, when
 // it holds a comma, a quote or a line end.
-void write_field() {
-  RecordListerState& state = run_context.record_state;
-  start_line();
-  put(',');
-  const auto bytes = std::span(field).first(state.field_used);
+void write_field(RecordCut& cut) {
+  start_line(cut);
+  put(cut, ',');
+  const auto bytes = std::span(field).first(cut.field_used);
   const bool quoted = std::any_of(bytes.begin(), bytes.end(), [](auto c) {
     return c == ',' || c == '"' || c == '\n' || c == '\r';
   });
-  if (quoted) put('"');
+  if (quoted) put(cut, '"');
   for (const std::uint8_t c : bytes) {
-    if (c == '"') put('"');
-    put(static_cast<char>(c));
+    if (c == '"') put(cut, '"');
+    put(cut, static_cast<char>(c));
   }
-  if (quoted) put('"');
-  state.field_used = 0;
+  if (quoted) put(cut, '"');
+  cut.field_used = 0;
 }
 
-void end_record() {
-  RecordListerState& state = run_context.record_state;
-  if (state.holds_data) {
-    if (state.field_used != 0 || !state.seen_return) write_field();
-    put('\n');
+void end_record(RecordCut& cut) {
+  if (cut.holds_data) {
+    if (cut.field_used != 0 || !cut.seen_return) write_field(cut);
+    put(cut, '\n');
   }
-  const std::uint32_t next = state.number + 1;
-  state = RecordListerState{};
-  state.number = next;
-  state.in_text = true;
+  cut.number += 1;
+  cut.offset = 0;
+  cut.field_used = 0;
+  cut.in_text = true;
+  cut.holds_data = false;
+  cut.line_started = false;
+  cut.seen_return = false;
 }
 
-void take_byte(std::uint8_t byte) {
-  RecordListerState& state = run_context.record_state;
-  if (byte != 0) state.holds_data = true;
-  if (state.in_text) {
+void take_byte(RecordCut& cut, std::uint8_t byte) {
+  if (byte != 0) cut.holds_data = true;
+  if (cut.in_text) {
     const auto c = static_cast<std::uint8_t>(byte & 0x7F);
     if (byte == 0x00) {
-      state.in_text = false;
+      cut.in_text = false;
     } else if (c == dos_return) {
-      write_field();
-      state.seen_return = true;
+      write_field(cut);
+      cut.seen_return = true;
     } else {
-      field[state.field_used++] = c;
+      field[cut.field_used++] = c;
     }
   }
-  if (++state.offset == run_context.record_length) end_record();
+  if (++cut.offset == cut.record_length) end_record(cut);
+}
+
+// Zeros end a record's text and add nothing else: the offset moves on, a
+// record at a time.
+void take_hole(RecordCut& cut) {
+  std::uint32_t left = sector_size;
+  while (left != 0) {
+    cut.in_text = false;
+    const std::uint32_t step =
+        std::min<std::uint32_t>(left, cut.record_length - cut.offset);
+    cut.offset = static_cast<std::uint16_t>(cut.offset + step);
+    left -= step;
+    if (cut.offset == cut.record_length) end_record(cut);
+  }
 }
 
 }  // namespace
 
-void list_records() {
-  if (run_context.first_call == 0) start_records();
-  for (std::uint16_t i = 0; i < sector_size; ++i)
-    take_byte(read_image_byte());
-}
-
-void list_record_hole() {
-  if (run_context.first_call == 0) start_records();
-  RecordListerState& state = run_context.record_state;
-  // Zeros end a record's text and add nothing else: the offset moves on,
-  // a record at a time.
-  std::uint32_t left = sector_size;
-  while (left != 0) {
-    state.in_text = false;
-    const std::uint32_t step =
-        std::min<std::uint32_t>(left, run_context.record_length - state.offset);
-    state.offset = static_cast<std::uint16_t>(state.offset + step);
-    left -= step;
-    if (state.offset == run_context.record_length) end_record();
+void list_records(const FileView& file, std::uint16_t record_length, bool whole,
+                  std::FILE* out) {
+  RecordCut cut{};
+  cut.out = out;
+  cut.record_length = record_length;
+  cut.in_text = true;
+  for (std::size_t offset = 0; offset < file.size();) {
+    if (file.hole_at(offset) && offset % sector_size == 0) {
+      take_hole(cut);
+      offset += sector_size;
+      continue;
+    }
+    const std::span<const std::uint8_t> piece = file.piece(offset);
+    for (const std::uint8_t byte : piece)
+      take_byte(cut, byte);
+    offset += piece.size();
   }
-}
-
-void finish_records() {
-  if (run_context.first_call != 0 && run_context.record_state.offset != 0) {
-    end_record();
-  }
+  if (whole && file.size() != 0 && cut.offset != 0) end_record(cut);
 }
 
 }  // namespace dfy

@@ -1,18 +1,20 @@
 // out -l: a random-access text file cut into records of a fixed length,
-// one CSV line for each record that holds data. The file's bytes come in
-// as `out -r` lays them out: data sectors and holes in file order.
+// one CSV line for each record that holds data. The file's bytes are those
+// `out -r` writes: data sectors and holes in file order.
 #pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/file_view.h"
 
 namespace dfy {
 
-// The sector handler: the sector's 256 bytes, taken into the records.
-void list_records();
-
-// The hole handler: 256 zero bytes, taken into the records.
-void list_record_hole();
-
-// Ends the last record, which the file's end may cut short. Called once
-// after the walk.
-void finish_records();
+// Lists the records of `file`, each `record_length` (1 to 32767) bytes.
+// With `whole`, the file's end ends the last record, which it may cut
+// short; without, the bytes are those before damage stopped the walk, and
+// the record they end in is left as far as it came.
+void list_records(const FileView& file, std::uint16_t record_length, bool whole,
+                  std::FILE* out);
 
 }  // namespace dfy

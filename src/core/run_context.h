@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/converter_state.h"
 #include "core/disk_records.h"
 #include "core/fatal.h"
 
@@ -51,8 +50,6 @@ struct RunContext {
   // Sectors a track of the run's disk: 16, or 13 on a DOS 3.2 disk; taken
   // from the image when it is opened (and from the disk being made).
   std::uint16_t sectors_per_track = max_sectors_per_track;
-  // 0 before a file's first data sector; converters set it after set-up.
-  std::uint16_t first_call;
   // Load address of a binary import: 0x2000 or the .<hex_addr> value.
   std::uint16_t base_address;
   // 1 when "-r" was given.
@@ -95,15 +92,6 @@ struct RunContext {
   // The track (0 to 34) and sector (0 to 15) of `sector`.
   std::uint16_t sector_track;
   std::uint16_t sector_number;
-
-  // Per-file converter state.
-  FillState fill_state;
-  BinaryExtractState binary_state;
-  ApplesoftListerState applesoft_state;
-  IntegerListerState integer_state;
-  TextExtractState text_state;
-  RecordListerState record_state;
-  PageGatherState page_state;
 };
 
 extern constinit RunContext run_context;

@@ -118,21 +118,25 @@ constexpr Opcode no_instruction{"???", AddressMode::none};
 
 }  // namespace
 
-void write_disassembly(std::span<const std::uint8_t> bytes, std::uint16_t start,
+void write_disassembly(const FileView& file, std::uint16_t start,
                        const OpcodeTable& opcodes, std::FILE* out) {
   std::uint16_t address = start;
   std::size_t at = 0;
-  while (at < bytes.size()) {
-    const Opcode& opcode = opcodes[bytes[at]];
+  const std::size_t size = file.size();
+  std::array<std::uint8_t, 3> bytes{};
+  while (at < size) {
+    const Opcode& opcode = opcodes[file[at]];
     const std::size_t length = instruction_length(opcode.mode);
-    if (at + length > bytes.size()) break;
-    write_line(address, bytes.subspan(at, length), opcode, out);
+    if (at + length > size) break;
+    file.copy(at, std::span(bytes).first(length));
+    write_line(address, std::span(bytes).first(length), opcode, out);
     at += length;
     address = static_cast<std::uint16_t>(address + length);
   }
   // An instruction cut off by the end: its bytes one a line.
-  for (; at < bytes.size(); ++at) {
-    write_line(address, bytes.subspan(at, 1), no_instruction, out);
+  for (; at < size; ++at) {
+    bytes[0] = file[at];
+    write_line(address, std::span(bytes).first(1), no_instruction, out);
     address = static_cast<std::uint16_t>(address + 1);
   }
 }

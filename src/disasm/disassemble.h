@@ -17,13 +17,20 @@
 #include <cstdio>
 #include <span>
 
+#include "core/file_view.h"
 #include "disasm/opcodes.h"
 
 namespace dfy {
 
-// Writes the disassembly of `bytes`, the first at `start`; addresses count
-// on modulo 64 KiB, as the processor's do.
-void write_disassembly(std::span<const std::uint8_t> bytes, std::uint16_t start,
+// Writes the disassembly of the file's bytes, the first at `start`;
+// addresses count on modulo 64 KiB, as the processor's do.
+void write_disassembly(const FileView& file, std::uint16_t start,
                        const OpcodeTable& opcodes, std::FILE* out);
+
+inline void write_disassembly(std::span<const std::uint8_t> bytes,
+                              std::uint16_t start, const OpcodeTable& opcodes,
+                              std::FILE* out) {
+  write_disassembly(FileView{bytes}, start, opcodes, out);
+}
 
 }  // namespace dfy

@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "commands/file_import.h"
 #include "commands/host_names.h"
 #include "container/container.h"
 #include "core/fatal.h"
@@ -38,6 +37,7 @@
 #include "image/format_names.h"
 #include "image/image_writer.h"
 #include "tokenise/listing.h"
+#include "transfer/store_file.h"
 #include "types/file_types.h"
 
 namespace dfy {
@@ -225,8 +225,9 @@ constexpr int hex_digit(char c) {
 }
 
 // The program of the listing, then the tail, with the length of both.
-void add_tail(std::size_t index, const ManifestFile& file) {
-  const std::span<const std::uint8_t> body = run_context.fill_state.program;
+std::span<const std::uint8_t> add_tail(std::size_t index,
+                                       const ManifestFile& file,
+                                       std::span<const std::uint8_t> body) {
   const std::size_t tail = file.tail_hex.size() / 2;
   if (body.size() + tail > program_body.size()) {
     refuse_manifest_file(index,
@@ -242,8 +243,7 @@ void add_tail(std::size_t index, const ManifestFile& file) {
   const std::size_t size = body.size() + tail;
   put_u16le(std::span(program_body).first<2>(),
             static_cast<std::uint16_t>(size - 2));
-  run_context.fill_state.program =
-      std::span<const std::uint8_t>(program_body.data(), size);
+  return std::span<const std::uint8_t>(program_body.data(), size);
 }
 
 // Whether a file of the folder holds no byte.
@@ -259,7 +259,6 @@ bool folder_file_is_empty(const char* name) {
 }
 
 void store_file(std::size_t index, const ManifestFile& file) {
-  run_context.first_call = 0;
   run_context.sectors_allocated = 0;
   run_context.import_type = file_type_row(file.type_code);
   run_context.raw = file.form == FileForm::raw ? 1 : 0;
@@ -277,12 +276,12 @@ void store_file(std::size_t index, const ManifestFile& file) {
   open_folder_file(file.file, mode == ImportMode::text ? "r" : "rb");
   claim_catalog_slot();
   check_known_length(mode);
+  std::span<const std::uint8_t> program;
   if (mode == ImportMode::program) {
-    tokenise_source_listing();
-    add_tail(index, file);
+    program = add_tail(index, file, tokenise_source_listing());
   }
   if (mode == ImportMode::text) take_text_source();
-  store_new_file(mode, file.type_code, file.disk_name);
+  store_new_file(mode, file.type_code, file.disk_name, program);
 }
 
 // ---- The image.

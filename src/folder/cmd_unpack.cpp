@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "commands/file_export.h"
 #include "commands/host_names.h"
 #include "commands/json_text.h"
 #include "commands/output.h"
@@ -37,6 +36,7 @@
 #include "folder/file_damage.h"
 #include "folder/file_forms.h"
 #include "folder/folder_commands.h"
+#include "transfer/read_out.h"
 #include "types/file_types.h"
 
 namespace dfy {
@@ -304,7 +304,7 @@ void write_host_file(const CatalogEntry& entry, const ChosenForm& chosen,
   switch (chosen.form) {
     case FileForm::text:
       open_host_file(name, "w");
-      convert_file(first, extract_text, false);
+      convert_file(first, extract_text, false, run_context.output);
       break;
     case FileForm::listing:
       open_host_file(name, "w");
@@ -313,11 +313,12 @@ void write_host_file(const CatalogEntry& entry, const ChosenForm& chosen,
       break;
     case FileForm::binary:
       open_host_file(name, "wb");
-      convert_file(first, extract_binary, false);
+      convert_file(first, extract_binary, false, run_context.output);
       break;
     case FileForm::raw:
       open_host_file(name, "wb");
-      convert_file(first, extract_raw, row != nullptr && row->sparse_raw);
+      convert_file(first, extract_raw, row != nullptr && row->sparse_raw,
+                   run_context.output);
       break;
   }
   close_output();

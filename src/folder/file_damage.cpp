@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdio>
 
-#include "commands/file_export.h"
 #include "dos33/disk_shape.h"
 #include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
 #include "image/disk_image.h"
+#include "transfer/read_out.h"
 #include "types/file_types.h"
 
 namespace dfy {

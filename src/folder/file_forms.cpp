@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "commands/file_export.h"
 #include "core/run_context.h"
 #include "dos33/sector_io.h"
 #include "dos33/vtoc.h"
 #include "tokenise/listing.h"
+#include "transfer/read_out.h"
 #include "types/file_types.h"
 
 namespace dfy {
@@ -110,13 +110,15 @@ bool list_program(const CatalogEntry& entry, const FileTypeRow& row,
                   std::size_t& length) {
   std::FILE* text = fmemopen(listing_text.data(), listing_text.size(), "w");
   if (text == nullptr) return false;
-  run_context.output = text;
-  convert_file({entry.list_track, entry.list_sector}, row.converter, false);
+  // The file reads whole (unpack looked for damage first), so nothing
+  // ends the run while the stream is open.
+  convert_file({entry.list_track, entry.list_sector}, row.converter, false,
+               text);
   std::fflush(text);
   const long end = std::ftell(text);
   const bool fits = std::ferror(text) == 0 && end >= 0 &&
                     static_cast<std::size_t>(end) + 1 < listing_text.size();
-  close_stream(run_context.output);
+  close_stream(text);
   length = fits ? static_cast<std::size_t>(end) : 0;
   return fits;
 }

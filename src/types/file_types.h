@@ -7,15 +7,12 @@
 #include <array>
 #include <cstdint>
 
-#include "core/converter_state.h"
+#include "core/file_view.h"
+#include "core/import_mode.h"
 #include "dos33/catalog.h"
 #include "tokenise/listing.h"
 
 namespace dfy {
-
-// A converter routine of `out`, called once per data sector with the image
-// positioned at the sector's first byte.
-using SectorHandler = void (*)();
 
 // Where a type's first data sector keeps the file's length: at
 // `length_offset`, inside a header of `header_size` bytes (0: no header).
@@ -32,7 +29,7 @@ struct FileTypeRow {
   // The letter of listings, of the type argument of `in` and of dir -j.
   char letter;
   // The converter of `out` without -r; null for a type only -r copies.
-  SectorHandler converter;
+  FileConverter converter;
   // How `in` stores the type without -r; raw for a type only -r stores.
   ImportMode import_mode;
   // The BASIC dialect whose listings `in` stores as programs of the type.
