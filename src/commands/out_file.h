@@ -1,4 +1,4 @@
-// What every form of `out` shares besides the list walk of file_export.h:
+// What every form of `out` shares besides the read-out of transfer/read_out.h:
 // finding the file, and the refusal of a record length.
 #pragma once
 
