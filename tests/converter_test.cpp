@@ -181,7 +181,7 @@ TEST(ConverterTest, RecordsGiveALineForEachRecordThatHoldsData) {
 Bytes filled(ImportMode mode, bool sparse, const Bytes& source,
              std::uint16_t base = 0x2000, std::size_t* holes = nullptr) {
   std::FILE* in = std::tmpfile();
-  std::fwrite(source.data(), 1, source.size(), in);
+  if (!source.empty()) std::fwrite(source.data(), 1, source.size(), in);
   std::rewind(in);
   const FilledFile& file = fill_file(mode, sparse, in, {}, base);
   EXPECT_TRUE(file.exhausted);
