@@ -60,6 +60,11 @@ cp blank.dsk bin.dsk
 "$dfy" in b bin.dsk BIN bin.60k
 cp blank.woz bin.woz
 "$dfy" in b bin.woz BIN bin.60k
+# A 20 KB binary for in b on a blank 13-sector WOZ 2 disk (DOS 3.2: its
+# sectors never written, each write a data field into the gap) against
+# the same on a blank 16-sector WOZ 2 disk.
+head -c $((20 * 1024)) /dev/urandom >bin.20k
+"$mkdisk" --sectors 13 blank13.woz
 # An Applesoft listing of about 20 KB, against cp of it.
 for i in $(seq 10 10 6000); do
   printf ' %u  PRINT "HELLO, DISK";I: NEXT \n' "$i"
@@ -172,6 +177,10 @@ bin_sectors=$(((60 * 1024 + 4 + 255) / 256))
 bytes[in_b]=$((60 * 1024));          sectors[in_b]=$((1 + 15 + 1 + bin_sectors + 2 + 1 + 1))
 bytes[in_b_woz]=${bytes[in_b]};      sectors[in_b_woz]=${sectors[in_b]}
 bytes[dir_bin_woz]=${bytes[dir]};    sectors[dir_bin_woz]=${sectors[dir]}
+# in b of the 20 KB binary on the 13-sector disk reads its 12 catalog
+# sectors.
+bin20_sectors=$(((20 * 1024 + 4 + 255) / 256))
+bytes[in_b_woz13]=$((20 * 1024));    sectors[in_b_woz13]=$((1 + 12 + 1 + bin20_sectors + 1 + 1 + 1))
 # dir of the ProDOS volume reads its 164 directory blocks and 16 bit map
 # blocks; out of the tree file its master index, 5 index blocks and 2,048
 # data blocks, after the volume directory's blocks.
@@ -224,6 +233,8 @@ cmd[in_b]="$dfy in b work.dsk BIN bin.60k";   prep[in_b]="cp blank.dsk work.dsk"
 base[in_b]="cp same.in_b copy";                base_prep[in_b]="rm -f copy"
 cmd[in_b_woz]="$dfy in b work.woz BIN bin.60k"; prep[in_b_woz]="cp blank.woz work.woz"
 base[in_b_woz]="$dfy in b work.dsk BIN bin.60k"; base_prep[in_b_woz]="cp blank.dsk work.dsk"
+cmd[in_b_woz13]="$dfy in b work13.woz BIN bin.20k"; prep[in_b_woz13]="cp blank13.woz work13.woz"
+base[in_b_woz13]="$dfy in b work.woz BIN bin.20k"; base_prep[in_b_woz13]="cp blank.woz work.woz"
 cmd[dir_bin_woz]="$dfy dir bin.woz";          prep[dir_bin_woz]=true
 base[dir_bin_woz]="$dfy dir bin.dsk";          base_prep[dir_bin_woz]=true
 # The ProDOS volume: dir of it against cat of its directories' bytes, out
@@ -238,7 +249,7 @@ strace -c -o s.start "$dfy" >/dev/null 2>&1 || true
 start_calls=$(awk '$NF == "total" { print $4 }' s.start)
 
 order=(dir out out_cat out_raw in del dir_woz out_woz in_a in_a20 in_i in_b
-  in_b_woz dir_bin_woz unpack pack dir_long out_pic out_hex out_dis
+  in_b_woz in_b_woz13 dir_bin_woz unpack pack dir_long out_pic out_hex out_dis
   prodos_dir prodos_out)
 printf '%-8s %8s %9s %6s %9s %11s %9s %6s\n' command "dfy ms" "base ms" ratio \
   syscalls "per sector" "peak KiB" allocs
@@ -272,7 +283,8 @@ echo "for unpack and pack over their loops of out and in runs, for dir_long"
 echo "over dfy dir of the same disk, for out_pic (out -p of a hi-res page),"
 echo "out_hex and out_dis (out -x and out -d of a 32 KB binary) over dfy out"
 echo "of the same file, for in_b_woz and dir_bin_woz over the"
-echo "same dfy command on the .dsk."
+echo "same dfy command on the .dsk; for in_b_woz13 (in b of a 20 KB binary"
+echo "on a blank 13-sector WOZ 2 disk) over the same on a 16-sector one."
 echo "syscalls: all system calls of the run; per sector: those beyond the"
 echo "$start_calls of start-up, per 256-byte sector read or written."
 echo "allocs: heap allocations (valgrind); all are the C library's streams."

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -288,10 +289,28 @@ int main(int argc, char** argv) {
   files_as.push_back(dfy::test::read_file(dir / "scratch"));
   std::filesystem::remove(dir / "scratch");
   files_as.push_back(Bytes(files.bytes.begin(), files.bytes.begin() + 100000));
-  // Refused files: a 13-sector WOZ of its VTOC track, and a 2IMG and a WOZ
-  // cut short.
-  files_as.push_back(
-      small_woz(dfy::test::thirteen_sector_file(dfy::ImageFormat::woz2), {17}));
+  // A 13-sector disk with files as a .d13, cut short, and as a small WOZ 2
+  // of its catalog track and first file track, the free sectors never
+  // written; a 2IMG and a WOZ cut short.
+  TestImage old(254, 13);
+  old.add_file("HELLO", 0x02, dfy::test::bytes_of("\x0b\x00\x0a\x00"));
+  old.add_file("NOTES", 0x00, dfy::test::dos_text("FROM DOS 3.2\n"));
+  old.add_file("CODE", 0x04,
+               dfy::test::binary_content(0x0300, Bytes(600, 0xEA)));
+  std::set<std::pair<int, int>> never_written;
+  for (int t = 0; t < 35; ++t) {
+    for (int s = 0; s < 13; ++s) {
+      if (t != 17 && old.is_free(t, s)) never_written.insert({t, s});
+    }
+  }
+  old.save(dir / "scratch");
+  const Bytes d13 = dfy::test::read_file(dir / "scratch");
+  std::filesystem::remove(dir / "scratch");
+  files_as.push_back(d13);
+  files_as.push_back(Bytes(d13.begin(), d13.begin() + 60000));
+  files_as.push_back(small_woz(dfy::test::thirteen_sector_file(
+                                   dfy::ImageFormat::woz2, old, never_written),
+                               {17, 18}));
   files_as.push_back(Bytes(files_as[0].begin(), files_as[0].begin() + 1000));
   files_as.push_back(Bytes(woz.begin(), woz.begin() + 300));
   // The files image as a gzip stream, whole and cut short.
@@ -399,9 +418,17 @@ int main(int argc, char** argv) {
       nibble_files.push_back(dfy::test::read_file(dir / "scratch"));
       std::filesystem::remove(dir / "scratch");
     }
+    // The 13-sector disk as the program writes it and as the tests build
+    // it, its free sectors never written.
+    old.save(dir / "scratch", format);
+    nibble_files.push_back(dfy::test::read_file(dir / "scratch"));
+    std::filesystem::remove(dir / "scratch");
+    nibble_files.push_back(
+        dfy::test::thirteen_sector_file(format, old, never_written));
     // Damaged: a catalog sector's data field, the VTOC's (status 38), a
     // file's data sector, and an address field just before a data field.
-    const Bytes sound = nibble_files[nibble_files.size() - nibble_disks.size()];
+    const Bytes sound =
+        nibble_files[nibble_files.size() - nibble_disks.size() - 2];
     struct Damage {
       int track;
       int sector;

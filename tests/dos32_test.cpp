@@ -360,6 +360,21 @@ TEST_P(Dos32Test, UnpackAndPackKeepTheDisk) {
             without_geometry(run({"dir", "-j", old_name}).out));
 }
 
+TEST_P(Dos32Test, FailedWriteEndsTheRunAndChangesNothing) {
+  // Every write of the catalog lies past the first 4,096 bytes and fails.
+  make_pair();
+  const Bytes before = file(old_name);
+  RunOptions limited;
+  limited.file_size_limit = 4096;
+  expect_run(run({"del", old_name, "NOTES"}, limited), 30, "",
+             old_name + ": File too large\n");
+  EXPECT_EQ(file(old_name), before);
+  put("text.txt", bytes_of("NEW\n"));
+  expect_run(run({"in", "t", old_name, "NEW", "text.txt"}, limited), 30, "",
+             old_name + ": File too large\n");
+  EXPECT_EQ(file(old_name), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(ThirteenSectorFormats, Dos32Test,
                          ::testing::Values(OldDisk{ImageFormat::d13, false},
                                            OldDisk{ImageFormat::nib, false},

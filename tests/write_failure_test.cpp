@@ -218,6 +218,70 @@ TEST_F(WriteFailureTest, FailedInLeavesNoFileAndTheCatalogAlone) {
   }
 }
 
+// The same on a 13-sector disk (a .d13, found by its size whatever its
+// name), with the writes of in and del: the catalog track stays as it was
+// until the catalog is written, a sector in use is never written, and no
+// live file is left behind.
+TEST_F(WriteFailureTest, FailedWritesOnAThirteenSectorDisk) {
+  TestImage image(254, 13);
+  image.add_file("OLD", 0x00, dos_text("KEEP\n"));
+  const PlacedFile doomed =
+      image.add_file("DOOMED", 0x04, binary_content(0x300, Bytes(700, 1)));
+  image.save(path("disk.dsk"));
+  const Bytes original = file("disk.dsk");
+  const std::string listing = run({"dir", "disk.dsk"}).out;
+  put("src", Bytes(600, 'x'));
+  const auto track_17 = [](const Bytes& d13) {
+    return Bytes(d13.begin() + 17 * 13 * 256, d13.begin() + 18 * 13 * 256);
+  };
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{
+           {"in", "t", "disk.dsk", "NEW", "src"},
+           {"del", "disk.dsk", "DOOMED"}}) {
+    SCOPED_TRACE(command_line(args));
+    put("disk.dsk", original);
+    int count = 0;
+    const std::vector<ImageWrite> writes =
+        image_writes(args, "disk.dsk", count);
+    ASSERT_EQ(static_cast<int>(writes.size()), count);
+    ASSERT_GE(count, 3);
+    const bool in = args[0] == "in";
+    fail_each_write(args, original, count, [&](int n, const Bytes& after) {
+      ASSERT_EQ(after.size(), 116480u);
+      bool catalog_written = false;
+      for (int i = 0; i < n - 1; ++i) {
+        const long at = writes[static_cast<std::size_t>(i)].offset;
+        catalog_written |= at >= 17 * 13 * 256 && at < 18 * 13 * 256;
+      }
+      if (!catalog_written) {
+        EXPECT_EQ(track_17(after), track_17(original));
+      }
+      const Bytes disk = decode_image(after, ImageFormat::d13);
+      for (int t = 0; t < 35; ++t) {
+        for (int s = 0; s < 13; ++s) {
+          if (t == 17 || image.is_free(t, s)) continue;
+          EXPECT_EQ(sector_of(disk, t, s), sector_of(image.bytes, t, s))
+              << "sector " << t << "/" << s << " was in use";
+        }
+      }
+      put("check.d13", after);
+      const RunResult listed = run({"dir", "check.d13"});
+      EXPECT_EQ(listed.status, 0);
+      if (in) {
+        EXPECT_EQ(files_of(listed.out), files_of(listing));
+      } else if (disk[doomed.entry_pos] != 0xFF) {
+        // A live entry never lies on free sectors.
+        TestImage left(254, 13);
+        left.bytes = disk;
+        for (const TrackSector ts : doomed.data)
+          EXPECT_FALSE(left.is_free(ts.track, ts.sector));
+        for (const TrackSector ts : doomed.lists)
+          EXPECT_FALSE(left.is_free(ts.track, ts.sector));
+      }
+    });
+  }
+}
+
 // del: a failure changes nothing, leaves only the first list's track kept
 // in the entry's last name byte, or leaves the entry deleted with its
 // sectors still in use; never a live file on free sectors.

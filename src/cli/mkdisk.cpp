@@ -194,7 +194,8 @@ int run_mkdisk(int argc, char** argv) {
   // The sectors a track of the new disk: --sectors, else the one geometry
   // the format named holds, else those of the source of a copy, else 16.
   // A 13-sector disk named for no format of its own is a .d13.
-  const bool format_named = args.format_word != nullptr || names_a_format(name);
+  const bool format_named =
+      args.format_word != nullptr || names_a_format(inner_image_name(name));
   const Geometries held = format_row(format).geometries;
   std::uint16_t sectors = max_sectors_per_track;
   bool sectors_known = true;

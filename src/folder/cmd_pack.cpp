@@ -384,7 +384,8 @@ void cmd_pack() {
   ImageFormat format = choice.format;
   const Geometries held = format_row(format).geometries;
   if (manifest.sectors_per_track != max_sectors_per_track &&
-      run_context.format_word == nullptr && !names_a_format(target)) {
+      run_context.format_word == nullptr &&
+      !names_a_format(inner_image_name(target))) {
     format = ImageFormat::d13;
   }
   std::uint16_t sectors = manifest.sectors_per_track;

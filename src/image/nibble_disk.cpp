@@ -368,6 +368,55 @@ namespace {
 // address field: ten self-syncs, the prologue, the field and the
 // epilogue, over the gap's own nibbles or bits, so the track keeps its
 // length. The sector is an ordinary one from then on.
+// Writes the ten nine-bit self-syncs, the data prologue, `field` and the
+// epilogue into a bit stream from bit `first` on, all of it before the
+// stream's end: built a byte at a time in a buffer whose first bit lines
+// up with `first`, then laid over the stream, the bits around it kept.
+void write_bits_in_place(std::uint8_t* stream, std::uint32_t first,
+                         std::span<const std::uint8_t> field) {
+  static std::array<std::uint8_t, data_field_length_13 + 16> built;
+  std::size_t used = 0;
+  std::uint32_t pending = 0;
+  unsigned pending_bits = first % 8;
+  std::uint32_t total = 0;
+  const auto emit = [&](unsigned value, unsigned count) {
+    pending = (pending << count) | value;
+    pending_bits += count;
+    total += count;
+    while (pending_bits >= 8) {
+      built[used++] = static_cast<std::uint8_t>(pending >> (pending_bits - 8));
+      pending_bits -= 8;
+    }
+    pending &= (1u << pending_bits) - 1;
+  };
+  for (std::size_t i = 0; i < gap13_after_address; ++i)
+    emit(unsigned{sync_nibble} << 1, sync_nibble_bits_13);
+  for (const std::uint8_t nibble : data_prologue)
+    emit(nibble, 8);
+  for (const std::uint8_t nibble : field)
+    emit(nibble, 8);
+  for (const std::uint8_t nibble : field_epilogue)
+    emit(nibble, 8);
+  emit(field_epilogue_end, 8);
+  if (pending_bits > 0) {
+    built[used++] = static_cast<std::uint8_t>(pending << (8 - pending_bits));
+  }
+  // The first byte keeps its bits before `first`, the last its bits after
+  // the field.
+  const std::uint32_t end = first + total;
+  std::uint8_t* out = stream + first / 8;
+  const auto keep_before = static_cast<std::uint8_t>(0xFF00u >> (first % 8));
+  const auto keep_after = end % 8 == 0
+                              ? std::uint8_t{0}
+                              : static_cast<std::uint8_t>(0xFFu >> (end % 8));
+  for (std::size_t i = 0; i < used; ++i) {
+    std::uint8_t keep = 0;
+    if (i == 0) keep |= keep_before;
+    if (i + 1 == used) keep |= keep_after;
+    out[i] = static_cast<std::uint8_t>((out[i] & keep) | (built[i] & ~keep));
+  }
+}
+
 FileRange write_new_data_field(std::span<std::uint8_t> file, SectorPlace& place,
                                const NibbleTrack& where,
                                std::span<const std::uint8_t> field,
@@ -376,6 +425,16 @@ FileRange write_new_data_field(std::span<std::uint8_t> file, SectorPlace& place,
   std::uint32_t position = place.gap_start;
   const std::uint32_t first = position;
   std::uint32_t written = 0;
+  constexpr std::uint32_t field_bits =
+      gap13_after_address * sync_nibble_bits_13 + data_field_length_13 * 8;
+  if (!bytes && first + field_bits <= where.length) {
+    write_bits_in_place(file.data() + where.offset, first, field);
+    place.data_start = first + gap13_after_address * sync_nibble_bits_13 +
+                       static_cast<std::uint32_t>(data_prologue.size()) * 8;
+    position = first + field_bits;
+    written = field_bits;
+    field = {};
+  }
   const auto put = [&](std::uint8_t nibble, unsigned zero_bits) {
     if (bytes) {
       file[where.offset + position] = nibble;
@@ -387,16 +446,20 @@ FileRange write_new_data_field(std::span<std::uint8_t> file, SectorPlace& place,
       written += 8 + zero_bits;
     }
   };
-  for (std::size_t i = 0; i < gap13_after_address; ++i)
-    put(sync_nibble, sync_nibble_bits_13 - 8);
-  for (const std::uint8_t nibble : data_prologue)
-    put(nibble, 0);
-  place.data_start = position;
-  for (const std::uint8_t nibble : field)
-    put(nibble, 0);
-  for (const std::uint8_t nibble : field_epilogue)
-    put(nibble, 0);
-  put(field_epilogue_end, 0);
+  if (!field.empty()) {
+    // A field that runs past the track's end to its start, a bit or
+    // nibble at a time.
+    for (std::size_t i = 0; i < gap13_after_address; ++i)
+      put(sync_nibble, sync_nibble_bits_13 - 8);
+    for (const std::uint8_t nibble : data_prologue)
+      put(nibble, 0);
+    place.data_start = position;
+    for (const std::uint8_t nibble : field)
+      put(nibble, 0);
+    for (const std::uint8_t nibble : field_epilogue)
+      put(nibble, 0);
+    put(field_epilogue_end, 0);
+  }
   place.never_written = false;
   place.has_field = true;
   const FileRange track_range = nibble_track_bytes_of(where);
