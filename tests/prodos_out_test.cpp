@@ -254,5 +254,63 @@ TEST_F(ProdosOutTest, UnreadableBlockIsStatus38) {
   EXPECT_FALSE(std::filesystem::exists(path("f.bin")));
 }
 
+// BASIC programs are listed as on DOS disks: a ProDOS file holds the
+// program alone, its EOF the program's length.
+TEST_F(ProdosOutTest, BasicProgramsAreListed) {
+  const Bytes applesoft = {0x09, 0x08, 0x0A, 0x00, 0xBA, '"',
+                           'H',  'I',  '"',  0x00, 0x11, 0x08,
+                           0x14, 0x00, 0x80, 0x00, 0x00, 0x00};
+  const Bytes integer = {0x0B, 0x0A, 0x00, 0x62, 0x28, 0xC8,
+                         0x29, 0x71, 0xB5, 0x05, 0x00, 0x01};
+  ProdosVolume volume;
+  volume.add_file(0, "HELLO", applesoft, typed(0xFC, 0x0801));
+  volume.add_file(0, "COUNT", integer, typed(0xFA));
+  volume.save(path("v.po"), ImageFormat::prodos_order);
+  TestImage dos;
+  Bytes with_length;
+  append_u16(with_length, static_cast<std::uint16_t>(applesoft.size()));
+  with_length.insert(with_length.end(), applesoft.begin(), applesoft.end());
+  dos.add_file("HELLO", 0x02, with_length);
+  with_length.clear();
+  append_u16(with_length, static_cast<std::uint16_t>(integer.size()));
+  with_length.insert(with_length.end(), integer.begin(), integer.end());
+  dos.add_file("COUNT", 0x01, with_length);
+  save(dos, "d.dsk");
+  for (const char* name : {"HELLO", "COUNT"}) {
+    SCOPED_TRACE(name);
+    const RunResult expected = run({"out", "d.dsk", name});
+    ASSERT_EQ(expected.status, 0);
+    EXPECT_EQ(expected.out, std::string(name) == "HELLO"
+                                ? "\n 10  PRINT \"HI\"\n 20  END \n\n"
+                                : "\n   10  PRINT \"H\"=5\n\n");
+    expect_run(run({"out", "v.po", name}), 0, expected.out, "");
+    expect_run(run({"out", "v.po", name, "l.txt"}), 0, "", "");
+    EXPECT_EQ(text_of(file("l.txt")), expected.out);
+    expect_run(run({"out", "-r", "v.po", name, "r.bin"}), 0, "", "");
+    EXPECT_EQ(file("r.bin"),
+              std::string(name) == "HELLO" ? applesoft : integer);
+  }
+}
+
+// out -l cuts a text file into records of the length given; the file's
+// own record length (its aux type) is only shown by dir.
+TEST_F(ProdosOutTest, RecordsOfATextFile) {
+  ProdosVolume volume;
+  ProdosFile records = typed(0x04, 128);
+  records.sparse = true;
+  Bytes data(128 * 40, 0);
+  const Bytes first = dos_text("FIRST,ONE\n");
+  const Bytes last = dos_text("LAST\nRECORD\n");
+  std::copy(first.begin(), first.end(), data.begin());
+  std::copy(last.begin(), last.end(), data.begin() + 128 * 39);
+  volume.add_file(0, "RECS", data, records);
+  volume.add_file(0, "CODE", pattern(10, 1), typed(0x06));
+  volume.save(path("v.po"), ImageFormat::prodos_order);
+  expect_run(run({"out", "-l", "128", "v.po", "RECS"}), 0,
+             "0,\"FIRST,ONE\"\n39,LAST,RECORD\n", "");
+  expect_run(run({"out", "-l", "128", "v.po", "CODE"}), 43, "",
+             "Record length must be from 1 to 32767, for a type T file.\n");
+}
+
 }  // namespace
 }  // namespace dfy::test

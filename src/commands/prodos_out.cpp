@@ -1,6 +1,7 @@
-// out, out -r, out -l and out -p of a ProDOS volume: the file named by its
-// path as dir shows it (letters compared without case), its data fork
-// gathered whole (holes as zeros), then converted by its type.
+// out of a ProDOS volume's file, in every form: the file named by its path
+// as dir shows it (letters compared without case), its data fork gathered
+// whole (holes as zeros), then converted by its type through the
+// converters a DOS disk's files go through.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -8,10 +9,16 @@
 #include <span>
 #include <string_view>
 
+#include "commands/out_file.h"
 #include "commands/output.h"
 #include "commands/prodos_commands.h"
+#include "convert/applesoft.h"
+#include "convert/extract.h"
 #include "convert/hex_dump.h"
+#include "convert/integer_basic.h"
+#include "convert/records.h"
 #include "core/fatal.h"
+#include "core/file_view.h"
 #include "core/run_context.h"
 #include "disasm/disassemble.h"
 #include "picture/png_file.h"
@@ -25,7 +32,8 @@
 namespace dfy {
 namespace {
 
-constexpr std::uint8_t dos_return = 0x0D;
+// The length field before a BASIC program on a DOS disk.
+constexpr std::size_t program_length_size = 2;
 
 // The entry found and its path.
 constinit bool found = false;
@@ -108,19 +116,16 @@ std::span<const std::uint8_t> find_and_gather() {
   return gather_fork(fork, path_found());
 }
 
-void write_text(std::span<const std::uint8_t> data) {
-  std::array<std::uint8_t, 4096> text;
-  std::size_t length = 0;
-  for (const std::uint8_t byte : data) {
-    if (byte == 0x00) break;
-    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-    text[length++] = low == dos_return ? std::uint8_t{'\n'} : low;
-    if (length == text.size()) {
-      fwrite_unlocked(text.data(), 1, length, run_context.output);
-      length = 0;
-    }
-  }
-  fwrite_unlocked(text.data(), 1, length, run_context.output);
+// A BASIC program as the listers take one from a DOS disk: its length in
+// two bytes (on ProDOS the EOF is the program's length; at most 65,535),
+// then the program.
+FileView program_view(const Fork& fork) {
+  const std::span<std::uint8_t> bytes =
+      gather_fork(fork, path_found(), program_length_size);
+  const std::size_t length =
+      std::min<std::size_t>(bytes.size() - program_length_size, 0xFFFF);
+  put_u16le(bytes, 0, static_cast<std::uint16_t>(length));
+  return FileView{bytes.first(program_length_size + length)};
 }
 
 // out -p: the data as a screen page.
@@ -164,30 +169,42 @@ void prodos_out_disassembly(const OpcodeTable& opcodes) {
 }
 
 void prodos_out_data() {
-  const std::span<const std::uint8_t> data = find_and_gather();
+  const Fork fork = find_file();
   const std::uint8_t type = found_entry.file_type;
-  const bool as_text = run_context.raw == 0 && type == prodos_text_type;
-  if (run_context.raw == 0 &&
-      (type == prodos_applesoft_type || type == prodos_integer_type)) {
-    fatal_exit(ExitStatus::out_raw_only_type,
-               "File type supported in raw mode only.\n");
-  }
-  if (!as_text && run_context.output != nullptr) {
-    fatal_exit(ExitStatus::out_stdout_binary,
-               "stdout not allowed for binary output.\n");
-  }
-  open_destination(as_text ? "w" : "wb");
-  if (as_text) {
-    write_text(data);
+  if (run_context.raw == 0 && type == prodos_applesoft_type) {
+    const FileView program = program_view(fork);
+    open_destination("w");
+    list_applesoft(program, run_context.output);
+  } else if (run_context.raw == 0 && type == prodos_integer_type) {
+    const FileView program = program_view(fork);
+    open_destination("w");
+    list_integer(program, run_context.output);
+  } else if (run_context.raw == 0 && type == prodos_text_type) {
+    const FileView text{gather_fork(fork, path_found())};
+    open_destination("w");
+    extract_text(text, run_context.output);
   } else {
+    // BIN, every other type and -r: the data as it is, to a file only.
+    if (run_context.output != nullptr) {
+      fatal_exit(ExitStatus::out_stdout_binary,
+                 "stdout not allowed for binary output.\n");
+    }
+    const std::span<const std::uint8_t> data = gather_fork(fork, path_found());
+    open_destination("wb");
     fwrite_unlocked(data.data(), 1, data.size(), run_context.output);
   }
   close_output();
 }
 
+// out -l: a text file's data cut into records of the length given; the
+// file's own record length (its aux type) is only shown by dir.
 void prodos_out_records() {
-  fatal_exit(ExitStatus::out_raw_only_type,
-             "File type supported in raw mode only.\n");
+  const Fork fork = find_file();
+  if (found_entry.file_type != prodos_text_type) refuse_record_length();
+  const FileView data{gather_fork(fork, path_found())};
+  open_destination("w");
+  list_records(data, run_context.record_length, true, run_context.output);
+  close_output();
 }
 
 void prodos_out_picture() {
