@@ -401,3 +401,30 @@ else
   echo "bench: unzip or python3 is missing; the .zip rows are left out" >&2
 fi
 echo "x base: over zcat of the same .dsk.gz files, or unzip -p of the .zip."
+
+# Start-up: dir and out of the sample disk, 1,000 runs in a loop, as a
+# script runs them, against a loop of 1,000 runs of cat of the disk; and
+# the page faults of one run, most of them the loader's when the programs
+# are linked against shared libraries (file tells how they are linked).
+loop() { printf 'for i in $(seq 1000); do %s >/dev/null; done' "$1"; }
+hyperfine -N --warmup 1 --runs 5 --style none --export-csv t.loop.csv \
+  "bash -c '$(loop "$dfy dir $sample")'" \
+  "bash -c '$(loop "$dfy out $sample HELLO")'" \
+  "bash -c '$(loop "cat $sample")'" >/dev/null 2>&1
+mean_dir_loop=$(ms t.loop.csv 2)
+mean_out_loop=$(ms t.loop.csv 3)
+mean_cat_loop=$(ms t.loop.csv 4)
+faults() {
+  /usr/bin/time -f '%R' "$@" 2>&1 >/dev/null | tail -n 1
+}
+echo
+printf '%-36s %9s %9s %9s\n' "1,000 runs in a loop" ms "faults" "x cat"
+printf '%-36s %9s %9s %9s\n' "dir of the sample disk" "$mean_dir_loop" \
+  "$(faults "$dfy" dir "$sample")" \
+  "$(awk -v m="$mean_dir_loop" -v c="$mean_cat_loop" 'BEGIN { printf "%.2f", m / c }')"
+printf '%-36s %9s %9s %9s\n' "out HELLO of it" "$mean_out_loop" \
+  "$(faults "$dfy" out "$sample" HELLO)" \
+  "$(awk -v m="$mean_out_loop" -v c="$mean_cat_loop" 'BEGIN { printf "%.2f", m / c }')"
+printf '%-36s %9s %9s %9s\n' "cat of it" "$mean_cat_loop" \
+  "$(faults cat "$sample")" 1.00
+echo "dfy is $(file -b "$dfy" | grep -o 'statically linked\|dynamically linked')."
