@@ -800,6 +800,43 @@ TEST_P(Dos32NibbleTest, ConversionsKeepEverySectorAndItsState) {
   }
 }
 
+// Disks made by dfy-mkdisk --sectors 13 in every 13-sector format take the
+// same files as one made by dfy-mkdisk, and give them back the same.
+TEST_F(Dos32DiskTest, MkdiskDisksHoldFilesAsSixteenSectorOnes) {
+  put("text.txt", bytes_of("ONE\nTWO\n"));
+  put("code.bin", counting(20000));
+  put("prog.bas", bytes_of("10 PRINT \"HI\"\n20 GOTO 10\n"));
+  expect_run(run_mkdisk({"new.dsk"}), 0, "", "");
+  for (const char* old : {"old.d13", "old.nib", "old.woz"}) {
+    expect_run(run_mkdisk({"--sectors", "13", old}), 0, "", "");
+  }
+  for (const char* image : {"new.dsk", "old.d13", "old.nib", "old.woz"}) {
+    SCOPED_TRACE(image);
+    expect_run(run({"in", "t", image, "TEXT", "text.txt"}), 0, "", "");
+    expect_run(run({"in", "b.4000", image, "CODE", "code.bin"}), 0, "", "");
+    expect_run(run({"in", "a", image, "PROG", "prog.bas"}), 0, "", "");
+    expect_run(run({"lock", image, "CODE"}), 0, "", "");
+    expect_run(run({"check", image}), 0, "No problems found.\n", "");
+  }
+  const RunResult sixteen = run({"dir", "-j", "new.dsk"});
+  for (const char* image : {"old.d13", "old.nib", "old.woz"}) {
+    SCOPED_TRACE(image);
+    const RunResult listed = run({"dir", "-j", image});
+    EXPECT_EQ(without_geometry(listed.out), without_geometry(sixteen.out));
+    EXPECT_NE(listed.out.find(
+                  "\"free_sectors\":" + std::to_string(403 - 2 - 80 - 2) + ","),
+              std::string::npos)
+        << listed.out;
+    for (const char* name : {"TEXT", "PROG"}) {
+      EXPECT_EQ(run({"out", image, name}).out,
+                run({"out", "new.dsk", name}).out);
+    }
+    expect_run(run({"out", image, "CODE", std::string(image) + ".bin"}), 0, "",
+               "");
+    EXPECT_EQ(file(std::string(image) + ".bin"), counting(20000));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(NibbleFormats, Dos32NibbleTest,
                          ::testing::Values(ImageFormat::nib, ImageFormat::woz1,
                                            ImageFormat::woz2),
