@@ -356,6 +356,14 @@ int main(int argc, char** argv) {
   tree[139999] = 2;
   volume.add_file(0, "TREE", tree, sparse);
   volume.add_extended_file(0, "FORKED", Bytes(600, 1), Bytes(10, 2));
+  // BASIC programs as ProDOS keeps them: no length field before them.
+  dfy::test::ProdosFile basic;
+  basic.type = 0xFC;
+  const Bytes program = applesoft();
+  volume.add_file(0, "HELLO", Bytes(program.begin() + 2, program.end()), basic);
+  basic.type = 0xFA;
+  const Bytes integer = integer_basic();
+  volume.add_file(0, "COUNT", Bytes(integer.begin() + 2, integer.end()), basic);
   const int sub = volume.add_directory(0, "SUB");
   dfy::test::ProdosFile lower = text;
   lower.lower_case = 0x1E;
@@ -369,8 +377,9 @@ int main(int argc, char** argv) {
   dfy::test::ProdosVolume far_key = volume;
   far_key.put_u16(far_key.directory_key(0), 4 + 0x27 + 0x11, 60000);
   volumes.push_back(far_key.dos_order());
+  // The subdirectory (entry 7) points back at the volume directory.
   dfy::test::ProdosVolume back = volume;
-  back.put_u16(2, 4 + 5 * 0x27 + 0x11, 2);
+  back.put_u16(2, 4 + 7 * 0x27 + 0x11, 2);
   volumes.push_back(back.dos_order());
   Bytes hybrid = volume.dos_order();
   std::copy(files.bytes.begin() + dfy::test::sector_offset(17, 0),
@@ -384,6 +393,8 @@ int main(int argc, char** argv) {
       {Op::check, "", "", {}},
       {Op::out, "NOTES", "", {}},
       {Op::out, "sub/inner/hello", "", {}},
+      {Op::out, "HELLO", "", {}},
+      {Op::out, "COUNT", "", {}},
       {Op::out, "SUB", "", {}},
       {Op::out_raw, "TREE", "", {}},
       {Op::out_raw, "FORKED", "", {}},
