@@ -197,6 +197,16 @@ TEST_F(ProdosCheckTest, UnreadableBlockOnANibbleImage) {
              "block 7: cannot be read\n1 problem found.\n", "");
 }
 
+// A sector image of another length than a disk's is told first, as for a
+// DOS disk.
+TEST_F(ProdosCheckTest, ImageOfAnotherLengthIsTold) {
+  Bytes file = sound_volume().image(ImageFormat::prodos_order);
+  file.resize(file.size() + 40, 0);
+  put("long.po", file);
+  expect_run(run({"check", "long.po"}), 37,
+             "image: 143400 bytes, not 143360\n1 problem found.\n", "");
+}
+
 // Several images: ProDOS and DOS side by side.
 TEST_F(ProdosCheckTest, SeveralImages) {
   sound_volume().save(path("v.po"), ImageFormat::prodos_order);

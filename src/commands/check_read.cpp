@@ -1,6 +1,8 @@
 // Sector reads of check.
 #include "commands/check_read.h"
 
+#include <cstdio>
+
 #include "dos33/sector_io.h"
 #include "image/disk_image.h"
 
@@ -15,6 +17,18 @@ bool read_sector_for_check(TrackSector ts, SectorSpan buffer) {
   // of check and never the end of the run in seek_sector.
   if (!sector_can_be_read(ts)) return false;
   read_sector(ts.track, ts.sector, buffer);
+  return true;
+}
+
+bool report_image_size() {
+  const ImageFormat format = image_format();
+  if (format != ImageFormat::dos_order && format != ImageFormat::prodos_order)
+    return false;
+  const std::uint64_t size = image_file_size();
+  if (size == image_size) return false;
+  std::printf("image: %llu bytes, not %lu\n",
+              static_cast<unsigned long long>(size),
+              static_cast<unsigned long>(image_size));
   return true;
 }
 

@@ -238,21 +238,6 @@ void examine_sector(TrackSector ts) {
   }
 }
 
-// A sector image without a header should be exactly one disk long: the
-// file's length is a fact worth telling before the others, since a short
-// or long file explains many of them. Nothing else changes for it.
-void examine_image_size() {
-  const ImageFormat format = image_format();
-  if (format != ImageFormat::dos_order && format != ImageFormat::prodos_order)
-    return;
-  const std::uint64_t size = image_file_size();
-  if (size == image_size) return;
-  ++finding_count;
-  std::printf("image: %llu bytes, not %lu\n",
-              static_cast<unsigned long long>(size),
-              static_cast<unsigned long>(image_size));
-}
-
 // The map as the owners make it: every sector that the VTOC, the catalog
 // or a file owns in use (a catalog sector marked free would be given to
 // the next file); every sector that nothing owns free, but on tracks 0-2,
@@ -279,7 +264,7 @@ void examine_disk() {
   clear_owners(owners);
   finding_count = 0;
   map_finding_count = 0;
-  examine_image_size();
+  if (report_image_size()) ++finding_count;
   examine_catalog();
   for (std::uint16_t f = 0; f < owners.file_count; ++f)
     examine_file(f);

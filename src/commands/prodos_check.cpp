@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "commands/check_read.h"
 #include "commands/prodos_commands.h"
 #include "core/fatal.h"
 #include "core/run_context.h"
@@ -381,6 +382,7 @@ void start_check() {
 
 void prodos_check() {
   start_check();
+  if (report_image_size()) ++finding_count;
   claim(0, boot_owner);
   claim(1, boot_owner);
   walk_volume(DirectoryWalk{claim_directory_block, skip_entry, count_directory,
