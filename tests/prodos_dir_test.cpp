@@ -350,6 +350,14 @@ TEST_F(ProdosDirTest, ChangesAreRefusedWithStatus50) {
       EXPECT_FALSE(std::filesystem::exists(path("folder")));
     }
   }
+  // pack makes an image and never opens one: a volume of its target's name
+  // is refused as any file is.
+  std::filesystem::create_directory(path("folder"));
+  put("folder/disk.json", bytes_of(R"({"files": []})"));
+  const Bytes before = file("v.po");
+  expect_run(run({"pack", "folder", "v.po"}), 40, "",
+             "v.po: already exists.\n");
+  EXPECT_EQ(file("v.po"), before);
 }
 
 // A directory chain that loops, or a subdirectory outside the volume, ends

@@ -1,4 +1,4 @@
-// Sector reads of check.
+// Sector reads of check, and the image length it tells.
 #include "commands/check_read.h"
 
 #include <cstdio>

@@ -162,7 +162,7 @@ enum class ExitStatus : int {
   // in use or outside the disk; nothing is written [commands/cmd_undel]
   undel_refused = 49,
   // a command that changes the disk (in, del, lock, unlock, ren, vol,
-  // in -f, unpack, pack, undel, check --fix) or one ProDOS has no answer
+  // in -f, unpack, undel, check --fix) or one ProDOS has no answer
   // for (dir -d) on a ProDOS volume, which dfy only reads
   // [commands/file_system]
   prodos_read_only = 50,
