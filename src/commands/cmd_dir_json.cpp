@@ -126,13 +126,6 @@ constexpr std::string_view compression_key = "\",\"compression\":\"";
 constexpr std::string_view longest_compression = "gzip";
 constexpr std::string_view document_end = "\"}\n";
 
-constexpr std::size_t longest_format_name() {
-  std::size_t longest = 0;
-  for (const FormatRow& row : format_table)
-    longest = row.name.size() > longest ? row.name.size() : longest;
-  return longest;
-}
-
 // The widest object any entry can give: every name byte a control
 // character, every number at its widest, both optional keys present.
 constexpr std::size_t widest_file_size() {
@@ -167,7 +160,7 @@ constexpr std::size_t most_files =
 constexpr std::size_t document_capacity =
     widest_volume_size() + most_files * (widest_file_size() + 1) +
     sectors_key.size() + widest_sectors.size() + os_key.size() +
-    longest_os_name + format_key.size() + longest_format_name() +
+    longest_os_name + format_key.size() + longest_format_word +
     compression_key.size() + longest_compression.size() + document_end.size();
 static_assert(widest_file_size() == 305);
 

@@ -42,8 +42,21 @@
 
 namespace dfy {
 
-const char pack_usage[] =
-    "usage: dfy pack [--format dsk|po|2mg|nib|woz|d13] <folder> <dsk_image>\n";
+char pack_usage[160];
+namespace {
+
+// Written before the program starts, its --format words from the table of
+// formats.
+[[maybe_unused]] const bool pack_usage_written = [] {
+  std::array<char, 64> words{};
+  list_format_words(words, "|", "|");
+  std::snprintf(pack_usage, sizeof pack_usage,
+                "usage: dfy pack [--format %s] <folder> <dsk_image>\n",
+                words.data());
+  return true;
+}();
+
+}  // namespace
 namespace {
 
 // The disk being made, 16 sector places a track whatever its sectors a

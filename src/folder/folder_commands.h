@@ -6,7 +6,8 @@ namespace dfy {
 
 // Their usage lines, beside each routine.
 extern const char unpack_usage[];
-extern const char pack_usage[];
+// Its --format words come from the table of formats.
+extern char pack_usage[];
 
 // unpack: the run's image (open, VTOC checked) into a new folder,
 // folder_name: disk.json, boot.bin when tracks 0-2 hold anything besides

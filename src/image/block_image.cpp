@@ -3,43 +3,37 @@
 // but one 143,360-byte disk's (that is a ProDOS-order disk, which DOS may
 // use too). Such a file holds no DOS sectors; its blocks are served from
 // the file mapped into memory, never read whole.
-#include <cerrno>
-
 #include "image/disk_image.h"
 #include "image/image_state.h"
+#include "image/sector_image.h"
 
 namespace dfy {
 namespace {
 
-constexpr std::uint64_t fewest_blocks = image_size / block_size;
-constexpr std::uint64_t most_blocks = 65535;
-
-}  // namespace
-
-bool holds_volume_blocks(std::uint64_t length) {
-  return length % block_size == 0 && length / block_size >= fewest_blocks &&
-         length / block_size <= most_blocks;
-}
-
-bool detect_block_image(const ImageHead& head) {
+bool detect(const ImageHead& head) {
   return (name_has_extension(head.name, ".po") ||
           name_has_extension(head.name, ".hdv")) &&
          head.size != image_size && holds_volume_blocks(head.size);
 }
 
-const char* open_block_image() {
+const char* open() {
   return serve_file_blocks(
       0, static_cast<std::uint32_t>(opened.size / block_size));
 }
 
-std::uint8_t* no_sector(std::uint16_t, std::uint16_t) {
-  return nullptr;
-}
+}  // namespace
 
-bool store_no_sector(std::uint16_t, std::uint16_t, std::uint16_t,
-                     std::uint16_t) {
-  errno = EROFS;
-  return false;
-}
+// dfy-mkdisk never makes one; its encoding is ProDOS order's.
+const FormatRow block_image_row{.format = ImageFormat::block_image,
+                                .name = "po",
+                                .extension = ".po",
+                                .made_by_name = false,
+                                .detect = detect,
+                                .open = open,
+                                .sector = no_sector,
+                                .store = store_no_sector,
+                                .encode = encode_sector_image,
+                                .blocks_only = true,
+                                .variant = {.skew = &prodos_order_skew}};
 
 }  // namespace dfy

@@ -22,13 +22,11 @@ constexpr std::uint32_t place_in_file(std::uint16_t track,
          sector_size;
 }
 
-}  // namespace
-
-bool detect_d13(const ImageHead& head) {
+bool detect(const ImageHead& head) {
   return head.size == file_size || name_has_extension(head.name, ".d13");
 }
 
-const char* open_d13() {
+const char* open() {
   if (opened.size != file_size || opened.held != file_size) {
     static std::array<char, 64> line;
     std::snprintf(line.data(), line.size(),
@@ -42,20 +40,21 @@ const char* open_d13() {
   return nullptr;
 }
 
-std::uint8_t* d13_sector(std::uint16_t track, std::uint16_t sector) {
+std::uint8_t* sector_of(const FormatRow&, std::uint16_t track,
+                        std::uint16_t sector) {
   if (sector >= sectors_per_track_dos32) return nullptr;
   return file_bytes().data() + place_in_file(track, sector);
 }
 
-bool store_d13(std::uint16_t track, std::uint16_t sector, std::uint16_t first,
-               std::uint16_t count) {
+bool store(const FormatRow&, std::uint16_t track, std::uint16_t sector,
+           std::uint16_t first, std::uint16_t count) {
   const std::uint32_t place = place_in_file(track, sector) + first;
   return write_file_bytes(place, file_bytes().subspan(place, count));
 }
 
-std::span<const std::uint8_t> encode_d13(DiskData disk, std::uint8_t,
-                                         const DiskShape&,
-                                         std::span<std::uint8_t> out) {
+std::span<const std::uint8_t> encode(const FormatRow&, DiskData disk,
+                                     std::uint8_t, const DiskShape&,
+                                     std::span<std::uint8_t> out) {
   for (std::uint16_t t = 0; t < track_count; ++t) {
     for (std::uint16_t s = 0; s < sectors_per_track_dos32; ++s) {
       const auto from = disk.begin() + sector_place_index(t, s) * sector_size;
@@ -64,5 +63,18 @@ std::span<const std::uint8_t> encode_d13(DiskData disk, std::uint8_t,
   }
   return out.first(file_size);
 }
+
+}  // namespace
+
+const FormatRow d13_row{.format = ImageFormat::d13,
+                        .name = "d13",
+                        .extension = ".d13",
+                        .made_by_name = true,
+                        .detect = detect,
+                        .open = open,
+                        .sector = sector_of,
+                        .store = store,
+                        .encode = encode,
+                        .geometries = Geometries::thirteen};
 
 }  // namespace dfy

@@ -64,7 +64,7 @@ constinit std::size_t file_wanted = 0;
 constexpr std::array<std::uint8_t, max_sectors_per_track> sector_at_place() {
   std::array<std::uint8_t, max_sectors_per_track> sector{};
   for (std::uint8_t s = 0; s < max_sectors_per_track; ++s)
-    sector[prodos_order_skew_values[s]] = s;
+    sector[prodos_order_skew[s]] = s;
   return sector;
 }
 constexpr std::array<std::uint8_t, max_sectors_per_track> logical_sector_at =
@@ -77,7 +77,7 @@ bool read_disk_block(const FormatRow& row, std::uint32_t block, BlockSpan out) {
   const std::uint32_t place = 2 * (block % blocks_per_track);
   for (std::uint32_t half = 0; half < 2; ++half) {
     const std::uint8_t* bytes =
-        row.sector(track, logical_sector_at[place + half]);
+        row.sector(row, track, logical_sector_at[place + half]);
     if (bytes == nullptr) return false;
     std::memcpy(out.data() + half * sector_size, bytes, sector_size);
   }
@@ -110,6 +110,7 @@ ssize_t stream_read(void*, char* buffer, std::size_t size) {
     const std::uint32_t index = opened.stream_position / sector_size;
     const std::uint32_t at = opened.stream_position % sector_size;
     const std::uint8_t* bytes = opened.row->sector(
+        *opened.row,
         static_cast<std::uint16_t>(index / opened.sectors_per_track),
         static_cast<std::uint16_t>(index % opened.sectors_per_track));
     if (bytes == nullptr) bytes = zero_sector.data();
@@ -158,7 +159,7 @@ std::uint8_t* sector_memory(std::uint32_t at) {
   if (opened.cursor_sector != index + 1) {
     opened.cursor_sector = index + 1;
     opened.cursor_bytes = opened.row->sector(
-        static_cast<std::uint16_t>(index / max_sectors_per_track),
+        *opened.row, static_cast<std::uint16_t>(index / max_sectors_per_track),
         static_cast<std::uint16_t>(index % max_sectors_per_track));
   }
   return opened.cursor_bytes;
@@ -169,9 +170,9 @@ void detect_format(const char* name) {
   const ImageHead head{
       std::span<const std::uint8_t>(file_data.data(), opened.held), opened.size,
       name};
-  for (const FormatRow& row : format_table) {
-    if (row.detect(head)) {
-      opened.row = &row;
+  for (const FormatRow* row : format_table) {
+    if (row->detect(head)) {
+      opened.row = row;
       break;
     }
   }
@@ -226,6 +227,23 @@ ImageOpening open_format(std::FILE*& image, const char* name, bool for_update) {
 
 std::span<std::uint8_t> file_bytes() {
   return std::span<std::uint8_t>(file_data.data(), opened.in_memory);
+}
+
+bool holds_volume_blocks(std::uint64_t length) {
+  constexpr std::uint64_t fewest_blocks = image_size / block_size;
+  constexpr std::uint64_t most_blocks = 65535;
+  return length % block_size == 0 && length / block_size >= fewest_blocks &&
+         length / block_size <= most_blocks;
+}
+
+std::uint8_t* no_sector(const FormatRow&, std::uint16_t, std::uint16_t) {
+  return nullptr;
+}
+
+bool store_no_sector(const FormatRow&, std::uint16_t, std::uint16_t,
+                     std::uint16_t, std::uint16_t) {
+  errno = EROFS;
+  return false;
 }
 
 const char* serve_file_blocks(std::uint64_t offset, std::uint32_t count) {
@@ -351,7 +369,8 @@ int image_file_number(std::FILE* image) {
 }
 
 bool sector_readable(std::uint16_t track, std::uint16_t sector) {
-  return opened.row == nullptr || opened.row->sector(track, sector) != nullptr;
+  return opened.row == nullptr ||
+         opened.row->sector(*opened.row, track, sector) != nullptr;
 }
 
 bool revive_sector(std::uint16_t track, std::uint16_t sector) {
@@ -380,7 +399,8 @@ void stop_image_writes() {
 
 ConstSectorSpan image_sector(std::uint16_t track, std::uint16_t sector) {
   if (opened.staging) return staged_sector(track, sector);
-  return ConstSectorSpan(opened.row->sector(track, sector), sector_size);
+  return ConstSectorSpan(opened.row->sector(*opened.row, track, sector),
+                         sector_size);
 }
 
 void begin_image_staging() {
@@ -476,6 +496,7 @@ bool image_store() {
     const std::uint32_t start = std::max(begin, index * sector_size);
     const std::uint32_t stop = std::min(end, (index + 1) * sector_size);
     if (!opened.row->store(
+            *opened.row,
             static_cast<std::uint16_t>(index / max_sectors_per_track),
             static_cast<std::uint16_t>(index % max_sectors_per_track),
             static_cast<std::uint16_t>(start - index * sector_size),
@@ -513,8 +534,10 @@ bool image_block_readable(std::uint32_t block) {
   constexpr std::uint32_t blocks_per_track = max_sectors_per_track / 2;
   const auto track = static_cast<std::uint16_t>(block / blocks_per_track);
   const std::uint32_t place = 2 * (block % blocks_per_track);
-  return opened.row->sector(track, logical_sector_at[place]) != nullptr &&
-         opened.row->sector(track, logical_sector_at[place + 1]) != nullptr;
+  return opened.row->sector(*opened.row, track, logical_sector_at[place]) !=
+             nullptr &&
+         opened.row->sector(*opened.row, track, logical_sector_at[place + 1]) !=
+             nullptr;
 }
 
 bool read_image_block_in_order(ImageFormat order, std::uint32_t block,
@@ -541,7 +564,8 @@ bool sector_order_open_to_choice() {
 
 ConstSectorSpan sector_in_order(ImageFormat order, std::uint16_t track,
                                 std::uint16_t sector) {
-  return ConstSectorSpan(format_row(order).sector(track, sector), sector_size);
+  const FormatRow& row = format_row(order);
+  return ConstSectorSpan(row.sector(row, track, sector), sector_size);
 }
 
 void use_sector_order(ImageFormat order) {

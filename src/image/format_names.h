@@ -3,6 +3,9 @@
 // sector orders told apart by the name.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "image/image_format.h"
 
 namespace dfy {
@@ -21,6 +24,13 @@ struct FormatChoice {
 // not null, names it outright. `po` is refused for a name not ending in
 // `.po`, and `dsk` for one that does.
 FormatChoice choose_new_image_format(const char* name, const char* format_word);
+
+// The --format words of the formats dfy-mkdisk makes, in the order of
+// their ImageFormat values ("dsk", "po", ...), `separator` between two and
+// `last_separator` before the last, into `out` as a C string (cut short
+// when it does not fit); returns `out`'s start.
+const char* list_format_words(std::span<char> out, std::string_view separator,
+                              std::string_view last_separator);
 
 // Whether the name ends in the extension of a format (.dsk, .po, .2mg,
 // .nib, .woz, .d13).

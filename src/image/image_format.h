@@ -1,9 +1,10 @@
 // The kinds of file that hold a DOS disk, and the one table of them. Each
 // format lives in a file of its own (dos_order.cpp, prodos_order.cpp,
-// two_img.cpp, nib.cpp, woz.cpp, d13.cpp) with its layout, its detection, its
-// decoding and its encoding; the rest of the program reaches it only
-// through its row. A new format is one new file, one enum value and one
-// row here.
+// two_img.cpp, block_image.cpp, nib.cpp, woz.cpp, d13.cpp) with its layout,
+// its detection, its decoding and its encoding, and exports only its row;
+// the rest of the program reaches it only through that row. A new format
+// is one new file, one enum value, its row's line in the table here and
+// the build file.
 #pragma once
 
 #include <array>
@@ -65,7 +66,23 @@ struct ImageHead {
   std::string_view name;
 };
 
-// One format's functions. They work on the open image (image_state.h):
+// The slot of a track that holds each DOS logical sector, in a file that
+// lays a track out as 16 sector-sized slots in a row.
+using SectorSkew = std::array<std::uint8_t, max_sectors_per_track>;
+
+// What tells apart two formats that share one set of functions.
+struct FormatVariant {
+  // Sector images (DOS order, ProDOS order, their 2IMG files): the slot
+  // of each logical sector.
+  const SectorSkew* skew = nullptr;
+  // WOZ: the version, 1 or 2.
+  std::uint8_t woz_version = 0;
+};
+
+struct FormatRow;
+
+// One format's functions. They work on the open image (image_state.h),
+// whose row is the format's own:
 //   detect  whether the file claims to be of this format (its signature,
 //           size or name); the first row that claims it opens it
 //   open    reads the format's layout from the file's bytes and gets
@@ -73,13 +90,18 @@ struct ImageHead {
 //           the file (a damaged or cut-short container, a disk of
 //           another kind)
 //   sector  the bytes of a DOS logical sector in memory, decoded when
-//           first asked for; null when the sector cannot be read
+//           first asked for; null when the sector cannot be read (`row`
+//           is the format's own, whose variant the function reads)
 //   store   writes bytes [first, first + count) of a sector, already
 //           changed in memory, through to the file; false when a write
 //           fails (errno tells why)
-//   encode  the file's bytes for a whole disk of a shape the format
-//           holds, in `out` (large enough for any format): dfy-mkdisk's
-//           blank disks
+//   encode  the file's bytes, in the row's variant, for a whole disk of a
+//           shape the format holds, in `out` (large enough for any
+//           format): dfy-mkdisk's blank disks
+using EncodeDisk = std::span<const std::uint8_t> (*)(
+    const FormatRow& row, DiskData disk, std::uint8_t volume,
+    const DiskShape& shape, std::span<std::uint8_t> out);
+
 struct FormatRow {
   ImageFormat format;
   // The --format word of dfy-mkdisk and the "format" of dir -j.
@@ -91,130 +113,58 @@ struct FormatRow {
   bool made_by_name;
   bool (*detect)(const ImageHead& head);
   const char* (*open)();
-  std::uint8_t* (*sector)(std::uint16_t track, std::uint16_t sector);
-  bool (*store)(std::uint16_t track, std::uint16_t sector, std::uint16_t first,
-                std::uint16_t count);
-  std::span<const std::uint8_t> (*encode)(DiskData disk, std::uint8_t volume,
-                                          const DiskShape& shape,
-                                          std::span<std::uint8_t> out);
+  std::uint8_t* (*sector)(const FormatRow& row, std::uint16_t track,
+                          std::uint16_t sector);
+  bool (*store)(const FormatRow& row, std::uint16_t track, std::uint16_t sector,
+                std::uint16_t first, std::uint16_t count);
+  EncodeDisk encode;
   // The file holds 512-byte blocks and no DOS disk: it is not read into
   // memory but mapped, its blocks served as they are asked for, and no
   // sector of it can be read.
   bool blocks_only = false;
   // The disks the format holds: by their sectors a track.
   Geometries geometries = Geometries::sixteen;
+  FormatVariant variant = {};
 };
 
-// Each format's functions, defined in its own file and used only through
-// its row.
-bool detect_dos_order(const ImageHead& head);
-const char* open_dos_order();
-std::uint8_t* dos_order_sector(std::uint16_t track, std::uint16_t sector);
-bool store_dos_order(std::uint16_t track, std::uint16_t sector,
-                     std::uint16_t first, std::uint16_t count);
-std::span<const std::uint8_t> encode_dos_order(DiskData disk,
-                                               std::uint8_t volume,
-                                               const DiskShape& shape,
-                                               std::span<std::uint8_t> out);
+// The longest --format word a row may have (what dir -j makes room for).
+inline constexpr std::size_t longest_format_word = 8;
 
-bool detect_prodos_order(const ImageHead& head);
-const char* open_prodos_order();
-std::uint8_t* prodos_order_sector(std::uint16_t track, std::uint16_t sector);
-bool store_prodos_order(std::uint16_t track, std::uint16_t sector,
-                        std::uint16_t first, std::uint16_t count);
-std::span<const std::uint8_t> encode_prodos_order(DiskData disk,
-                                                  std::uint8_t volume,
-                                                  const DiskShape& shape,
-                                                  std::span<std::uint8_t> out);
-
-bool detect_two_img_dos(const ImageHead& head);
-bool detect_two_img_prodos(const ImageHead& head);
-const char* open_two_img();
-std::uint8_t* two_img_sector(std::uint16_t track, std::uint16_t sector);
-bool store_two_img(std::uint16_t track, std::uint16_t sector,
-                   std::uint16_t first, std::uint16_t count);
-std::span<const std::uint8_t> encode_two_img_dos(DiskData disk,
-                                                 std::uint8_t volume,
-                                                 const DiskShape& shape,
-                                                 std::span<std::uint8_t> out);
-std::span<const std::uint8_t> encode_two_img_prodos(
-    DiskData disk, std::uint8_t volume, const DiskShape& shape,
-    std::span<std::uint8_t> out);
-
-bool detect_nib(const ImageHead& head);
-const char* open_nib();
-std::uint8_t* nib_sector(std::uint16_t track, std::uint16_t sector);
-bool store_nib(std::uint16_t track, std::uint16_t sector, std::uint16_t first,
-               std::uint16_t count);
-std::span<const std::uint8_t> encode_nib(DiskData disk, std::uint8_t volume,
-                                         const DiskShape& shape,
-                                         std::span<std::uint8_t> out);
-
-bool detect_block_image(const ImageHead& head);
-bool detect_two_img_blocks(const ImageHead& head);
-const char* open_block_image();
-const char* open_two_img_blocks();
-std::uint8_t* no_sector(std::uint16_t track, std::uint16_t sector);
-bool store_no_sector(std::uint16_t track, std::uint16_t sector,
-                     std::uint16_t first, std::uint16_t count);
-
-bool detect_woz1(const ImageHead& head);
-bool detect_woz2(const ImageHead& head);
-const char* open_woz();
-std::uint8_t* woz_sector(std::uint16_t track, std::uint16_t sector);
-bool store_woz(std::uint16_t track, std::uint16_t sector, std::uint16_t first,
-               std::uint16_t count);
-std::span<const std::uint8_t> encode_woz1(DiskData disk, std::uint8_t volume,
-                                          const DiskShape& shape,
-                                          std::span<std::uint8_t> out);
-std::span<const std::uint8_t> encode_woz2(DiskData disk, std::uint8_t volume,
-                                          const DiskShape& shape,
-                                          std::span<std::uint8_t> out);
-
-bool detect_d13(const ImageHead& head);
-const char* open_d13();
-std::uint8_t* d13_sector(std::uint16_t track, std::uint16_t sector);
-bool store_d13(std::uint16_t track, std::uint16_t sector, std::uint16_t first,
-               std::uint16_t count);
-std::span<const std::uint8_t> encode_d13(DiskData disk, std::uint8_t volume,
-                                         const DiskShape& shape,
-                                         std::span<std::uint8_t> out);
+// Each format's row, the one thing its file exports (its functions are
+// the file's own).
+extern const FormatRow woz1_row;            // woz.cpp
+extern const FormatRow woz2_row;            // woz.cpp
+extern const FormatRow two_img_blocks_row;  // two_img.cpp
+extern const FormatRow two_img_prodos_row;  // two_img.cpp
+extern const FormatRow two_img_dos_row;     // two_img.cpp
+extern const FormatRow block_image_row;     // block_image.cpp
+extern const FormatRow nib_row;             // nib.cpp
+extern const FormatRow d13_row;             // d13.cpp
+extern const FormatRow prodos_order_row;    // prodos_order.cpp
+extern const FormatRow dos_order_row;       // dos_order.cpp
 
 // The formats in the order detection tries them: the signatures first
 // (a 2IMG of a volume larger than one disk before the others), a block
 // volume by a .po or .hdv name and a size of whole blocks other than one
 // disk's, then NIB by its size, .d13 by its size or name, ProDOS order by
 // a .po or .hdv name, and DOS order, which claims every file.
-inline constexpr std::array<FormatRow, 10> format_table{{
-    {ImageFormat::woz1, "woz", ".woz", false, detect_woz1, open_woz, woz_sector,
-     store_woz, encode_woz1, false, Geometries::both},
-    {ImageFormat::woz2, "woz", ".woz", true, detect_woz2, open_woz, woz_sector,
-     store_woz, encode_woz2, false, Geometries::both},
-    {ImageFormat::two_img_blocks, "2mg", ".2mg", false, detect_two_img_blocks,
-     open_two_img_blocks, no_sector, store_no_sector, encode_two_img_prodos,
-     true},
-    {ImageFormat::two_img_prodos, "2mg", ".2mg", false, detect_two_img_prodos,
-     open_two_img, two_img_sector, store_two_img, encode_two_img_prodos},
-    {ImageFormat::two_img_dos, "2mg", ".2mg", true, detect_two_img_dos,
-     open_two_img, two_img_sector, store_two_img, encode_two_img_dos},
-    {ImageFormat::block_image, "po", ".po", false, detect_block_image,
-     open_block_image, no_sector, store_no_sector, encode_prodos_order, true},
-    {ImageFormat::nib, "nib", ".nib", true, detect_nib, open_nib, nib_sector,
-     store_nib, encode_nib, false, Geometries::both},
-    {ImageFormat::d13, "d13", ".d13", true, detect_d13, open_d13, d13_sector,
-     store_d13, encode_d13, false, Geometries::thirteen},
-    {ImageFormat::prodos_order, "po", ".po", true, detect_prodos_order,
-     open_prodos_order, prodos_order_sector, store_prodos_order,
-     encode_prodos_order},
-    {ImageFormat::dos_order, "dsk", ".dsk", true, detect_dos_order,
-     open_dos_order, dos_order_sector, store_dos_order, encode_dos_order},
-}};
+inline constexpr std::array<const FormatRow*, 10> format_table{
+    &woz1_row,
+    &woz2_row,
+    &two_img_blocks_row,
+    &two_img_prodos_row,
+    &two_img_dos_row,
+    &block_image_row,
+    &nib_row,
+    &d13_row,
+    &prodos_order_row,
+    &dos_order_row};
 
-constexpr const FormatRow& format_row(ImageFormat format) {
-  for (const FormatRow& row : format_table) {
-    if (row.format == format) return row;
+inline const FormatRow& format_row(ImageFormat format) {
+  for (const FormatRow* row : format_table) {
+    if (row->format == format) return *row;
   }
-  return format_table.back();
+  return *format_table.back();
 }
 
 // Whether `name` ends in `extension` (".po"), letters in either case.

@@ -31,9 +31,6 @@ struct OpenImage {
   std::uint64_t size;
   // Sector images: where the disk's 143,360 bytes start in the file.
   std::uint32_t data_offset;
-  // WOZ: the CRC-32 of the file after its first 12 bytes, once known.
-  std::uint32_t woz_crc;
-  bool woz_crc_known;
   // Set by the first failed write and by a sector that cannot be read:
   // nothing more reaches the file.
   bool writes_stopped;
@@ -91,6 +88,14 @@ const char* serve_file_blocks(std::uint64_t offset, std::uint32_t count);
 // Whether `length` bytes are a whole number of blocks, 280 to 65,535 of
 // them: the size of a block volume.
 bool holds_volume_blocks(std::uint64_t length);
+
+// The sector functions of a file of blocks only: no sector can be read,
+// and none written (EROFS).
+std::uint8_t* no_sector(const FormatRow& row, std::uint16_t track,
+                        std::uint16_t sector);
+bool store_no_sector(const FormatRow& row, std::uint16_t track,
+                     std::uint16_t sector, std::uint16_t first,
+                     std::uint16_t count);
 
 // Writes `bytes` at `offset` of the file with a seek and write(2) calls;
 // false, with errno set, when a call fails or writes nothing.

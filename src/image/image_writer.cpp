@@ -14,7 +14,8 @@ std::array<std::uint8_t, std::size_t{1} << 18> file_buffer;
 std::span<const std::uint8_t> encode_image(DiskData disk, ImageFormat format,
                                            std::uint8_t volume,
                                            const DiskShape& shape) {
-  return format_row(format).encode(disk, volume, shape, file_buffer);
+  const FormatRow& row = format_row(format);
+  return row.encode(row, disk, volume, shape, file_buffer);
 }
 
 bool write_image(std::FILE* out, DiskData disk, ImageFormat format,

@@ -42,15 +42,13 @@ bool reads_as_nibbles(std::span<const std::uint8_t> bytes) {
   return found(address_prologue) || found(address_prologue_13);
 }
 
-}  // namespace
-
-bool detect_nib(const ImageHead& head) {
+bool detect(const ImageHead& head) {
   if (head.size == file_size) return true;
   if (head.size == image_size) return false;  // a sector image, misnamed
   return name_has_extension(head.name, ".nib") || reads_as_nibbles(head.bytes);
 }
 
-const char* open_nib() {
+const char* open() {
   if (opened.size != file_size || opened.held != file_size) {
     static std::array<char, 64> line;
     std::snprintf(line.data(), line.size(),
@@ -70,29 +68,31 @@ const char* open_nib() {
   return nullptr;
 }
 
-std::uint8_t* nib_sector(std::uint16_t track, std::uint16_t sector) {
+std::uint8_t* sector_of(const FormatRow&, std::uint16_t track,
+                        std::uint16_t sector) {
   if (!nibble_sector_readable(track, sector)) return nullptr;
   return decoded_disk().data() +
          (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
 }
 
-bool store_nib(std::uint16_t track, std::uint16_t sector, std::uint16_t,
-               std::uint16_t) {
+bool store(const FormatRow& row, std::uint16_t track, std::uint16_t sector,
+           std::uint16_t, std::uint16_t) {
   if (!nibble_sector_writable(track, sector)) {
     errno = ENOSPC;
     return false;
   }
   FileRange changed{};
-  encode_nibble_sector(file_bytes(), track, sector,
-                       ConstSectorSpan(nib_sector(track, sector), sector_size),
-                       &changed);
+  encode_nibble_sector(
+      file_bytes(), track, sector,
+      ConstSectorSpan(sector_of(row, track, sector), sector_size), &changed);
   return write_file_bytes(changed.offset,
                           file_bytes().subspan(changed.offset, changed.length));
 }
 
-std::span<const std::uint8_t> encode_nib(DiskData disk, std::uint8_t volume,
-                                         const DiskShape& shape,
-                                         std::span<std::uint8_t> out) {
+std::span<const std::uint8_t> encode(const FormatRow&, DiskData disk,
+                                     std::uint8_t volume,
+                                     const DiskShape& shape,
+                                     std::span<std::uint8_t> out) {
   static TrackNibbles track;
   const std::span<std::uint8_t> file = out.first(file_size);
   std::fill(file.begin(), file.end(), sync_nibble);
@@ -121,5 +121,18 @@ std::span<const std::uint8_t> encode_nib(DiskData disk, std::uint8_t volume,
   }
   return file;
 }
+
+}  // namespace
+
+const FormatRow nib_row{.format = ImageFormat::nib,
+                        .name = "nib",
+                        .extension = ".nib",
+                        .made_by_name = true,
+                        .detect = detect,
+                        .open = open,
+                        .sector = sector_of,
+                        .store = store,
+                        .encode = encode,
+                        .geometries = Geometries::both};
 
 }  // namespace dfy

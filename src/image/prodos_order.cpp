@@ -6,35 +6,25 @@
 #include "image/sector_image.h"
 
 namespace dfy {
-
-const SectorSkew prodos_order_skew = prodos_order_skew_values;
+namespace {
 
 // A .hdv file of one disk's size is a ProDOS-order disk too.
-bool detect_prodos_order(const ImageHead& head) {
+bool detect(const ImageHead& head) {
   return name_has_extension(head.name, ".po") ||
          name_has_extension(head.name, ".hdv");
 }
 
-const char* open_prodos_order() {
-  opened.data_offset = 0;
-  pad_sector_data();
-  return nullptr;
-}
+}  // namespace
 
-std::uint8_t* prodos_order_sector(std::uint16_t track, std::uint16_t sector) {
-  return skewed_sector(prodos_order_skew, track, sector);
-}
-
-bool store_prodos_order(std::uint16_t track, std::uint16_t sector,
-                        std::uint16_t first, std::uint16_t count) {
-  return store_skewed_sector(prodos_order_skew, track, sector, first, count);
-}
-
-std::span<const std::uint8_t> encode_prodos_order(DiskData disk, std::uint8_t,
-                                                  const DiskShape&,
-                                                  std::span<std::uint8_t> out) {
-  lay_out_sectors(prodos_order_skew, disk, out);
-  return out.first(image_size);
-}
+const FormatRow prodos_order_row{.format = ImageFormat::prodos_order,
+                                 .name = "po",
+                                 .extension = ".po",
+                                 .made_by_name = true,
+                                 .detect = detect,
+                                 .open = open_sector_image,
+                                 .sector = sector_image_sector,
+                                 .store = store_sector_image,
+                                 .encode = encode_sector_image,
+                                 .variant = {.skew = &prodos_order_skew}};
 
 }  // namespace dfy

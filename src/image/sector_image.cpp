@@ -35,6 +35,31 @@ void lay_out_sectors(const SectorSkew& skew, DiskData disk,
   }
 }
 
+const char* open_sector_image() {
+  opened.data_offset = 0;
+  pad_sector_data();
+  return nullptr;
+}
+
+std::uint8_t* sector_image_sector(const FormatRow& row, std::uint16_t track,
+                                  std::uint16_t sector) {
+  return skewed_sector(*row.variant.skew, track, sector);
+}
+
+bool store_sector_image(const FormatRow& row, std::uint16_t track,
+                        std::uint16_t sector, std::uint16_t first,
+                        std::uint16_t count) {
+  return store_skewed_sector(*row.variant.skew, track, sector, first, count);
+}
+
+std::span<const std::uint8_t> encode_sector_image(const FormatRow& row,
+                                                  DiskData disk, std::uint8_t,
+                                                  const DiskShape&,
+                                                  std::span<std::uint8_t> out) {
+  lay_out_sectors(*row.variant.skew, disk, out);
+  return out.first(image_size);
+}
+
 void pad_sector_data() {
   const std::uint32_t end = opened.data_offset + image_size;
   if (opened.in_memory < end) {

@@ -46,14 +46,11 @@ std::uint32_t format_of(const ImageHead& head) {
              : dos_order_data;
 }
 
-const SectorSkew& skew_in_use() {
-  return opened.row->format == ImageFormat::two_img_prodos ? prodos_order_skew
-                                                           : dos_order_skew;
-}
-
-std::span<const std::uint8_t> encode(DiskData disk, bool prodos,
-                                     std::uint8_t volume,
+// The header and the disk's data in the row's sector order.
+std::span<const std::uint8_t> encode(const FormatRow& row, DiskData disk,
+                                     std::uint8_t volume, const DiskShape&,
                                      std::span<std::uint8_t> out) {
+  const bool prodos = row.variant.skew == &prodos_order_skew;
   const std::span<std::uint8_t> file = out.first(header_size + image_size);
   std::fill_n(file.begin(), header_size, std::uint8_t{0});
   std::copy(magic.begin(), magic.end(), file.begin());
@@ -65,8 +62,7 @@ std::span<const std::uint8_t> encode(DiskData disk, bool prodos,
   put_u32le(file, blocks_field, prodos ? image_size / 512 : 0);
   put_u32le(file, data_offset_field, header_size);
   put_u32le(file, data_length_field, image_size);
-  lay_out_sectors(prodos ? prodos_order_skew : dos_order_skew, disk,
-                  file.subspan(header_size));
+  lay_out_sectors(*row.variant.skew, disk, file.subspan(header_size));
   return file;
 }
 
@@ -77,17 +73,15 @@ std::uint32_t data_length_of(const ImageHead& head) {
              : 0;
 }
 
-}  // namespace
-
 // A ProDOS-order 2IMG of a volume other than one 143,360-byte disk: its
 // data is blocks.
-bool detect_two_img_blocks(const ImageHead& head) {
+bool detect_blocks(const ImageHead& head) {
   return has_magic(head) && format_of(head) == prodos_order_data &&
          data_length_of(head) != image_size &&
          holds_volume_blocks(data_length_of(head));
 }
 
-const char* open_two_img_blocks() {
+const char* open_blocks() {
   const std::span<const std::uint8_t> file = file_bytes();
   const std::uint32_t offset = get_u32le(file, data_offset_field);
   if (offset < header_size) {
@@ -102,17 +96,17 @@ const char* open_two_img_blocks() {
   return serve_file_blocks(offset, length / block_size);
 }
 
-bool detect_two_img_prodos(const ImageHead& head) {
+bool detect_prodos(const ImageHead& head) {
   return has_magic(head) && format_of(head) == prodos_order_data;
 }
 
 // Every other 2IMG, to be refused when it opens if it holds no disk in
 // DOS order.
-bool detect_two_img_dos(const ImageHead& head) {
+bool detect_dos(const ImageHead& head) {
   return has_magic(head);
 }
 
-const char* open_two_img() {
+const char* open() {
   const std::span<const std::uint8_t> file = file_bytes();
   if (file.size() < header_size) {
     return "Damaged 2IMG image: the header is cut short.\n";
@@ -150,26 +144,40 @@ const char* open_two_img() {
   return nullptr;
 }
 
-std::uint8_t* two_img_sector(std::uint16_t track, std::uint16_t sector) {
-  return skewed_sector(skew_in_use(), track, sector);
-}
+}  // namespace
 
-bool store_two_img(std::uint16_t track, std::uint16_t sector,
-                   std::uint16_t first, std::uint16_t count) {
-  return store_skewed_sector(skew_in_use(), track, sector, first, count);
-}
+const FormatRow two_img_blocks_row{.format = ImageFormat::two_img_blocks,
+                                   .name = "2mg",
+                                   .extension = ".2mg",
+                                   .made_by_name = false,
+                                   .detect = detect_blocks,
+                                   .open = open_blocks,
+                                   .sector = no_sector,
+                                   .store = store_no_sector,
+                                   .encode = encode,
+                                   .blocks_only = true,
+                                   .variant = {.skew = &prodos_order_skew}};
 
-std::span<const std::uint8_t> encode_two_img_dos(DiskData disk,
-                                                 std::uint8_t volume,
-                                                 const DiskShape&,
-                                                 std::span<std::uint8_t> out) {
-  return encode(disk, false, volume, out);
-}
+const FormatRow two_img_prodos_row{.format = ImageFormat::two_img_prodos,
+                                   .name = "2mg",
+                                   .extension = ".2mg",
+                                   .made_by_name = false,
+                                   .detect = detect_prodos,
+                                   .open = open,
+                                   .sector = sector_image_sector,
+                                   .store = store_sector_image,
+                                   .encode = encode,
+                                   .variant = {.skew = &prodos_order_skew}};
 
-std::span<const std::uint8_t> encode_two_img_prodos(
-    DiskData disk, std::uint8_t volume, const DiskShape&,
-    std::span<std::uint8_t> out) {
-  return encode(disk, true, volume, out);
-}
+const FormatRow two_img_dos_row{.format = ImageFormat::two_img_dos,
+                                .name = "2mg",
+                                .extension = ".2mg",
+                                .made_by_name = true,
+                                .detect = detect_dos,
+                                .open = open,
+                                .sector = sector_image_sector,
+                                .store = store_sector_image,
+                                .encode = encode,
+                                .variant = {.skew = &dos_order_skew}};
 
 }  // namespace dfy

@@ -109,8 +109,16 @@ bool has_signature(const ImageHead& head,
                     head.bytes.begin() + 4);
 }
 
+// The CRC-32 of the open file after its first 12 bytes, once known: a
+// write folds it forward instead of reading the file again.
+struct WozCrc {
+  std::uint32_t crc = 0;
+  bool known = false;
+};
+constinit WozCrc crc_state{};
+
 bool version2() {
-  return opened.row->format == ImageFormat::woz2;
+  return opened.row->variant.woz_version == 2;
 }
 
 // The chunks this program needs: where their data starts (0: absent).
@@ -223,13 +231,13 @@ const char* find_tracks(std::span<const std::uint8_t> file,
 // The CRC-32 of the file after its header, computed once the first write
 // needs it.
 std::uint32_t current_crc() {
-  if (!opened.woz_crc_known) {
+  if (!crc_state.known) {
     const std::span<const std::uint8_t> rest = file_bytes().subspan(crc_start);
-    opened.woz_crc = static_cast<std::uint32_t>(
+    crc_state.crc = static_cast<std::uint32_t>(
         crc32(0, rest.data(), static_cast<uInt>(rest.size())));
-    opened.woz_crc_known = true;
+    crc_state.known = true;
   }
-  return opened.woz_crc;
+  return crc_state.crc;
 }
 
 std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
@@ -305,10 +313,11 @@ std::uint32_t put_track_bits(DiskData disk, std::uint8_t t, std::uint8_t volume,
   return track_bit_count;
 }
 
-std::span<const std::uint8_t> encode(DiskData disk, bool v2,
+std::span<const std::uint8_t> encode(const FormatRow& row, DiskData disk,
                                      std::uint8_t volume,
                                      const DiskShape& shape,
                                      std::span<std::uint8_t> out) {
+  const bool v2 = row.variant.woz_version == 2;
   const std::size_t size = v2 ? woz2_file_size : woz1_file_size;
   const std::span<std::uint8_t> file = out.first(size);
   std::fill(file.begin(), file.end(), std::uint8_t{0});
@@ -345,8 +354,6 @@ std::span<const std::uint8_t> encode(DiskData disk, bool v2,
   return file;
 }
 
-}  // namespace
-
 bool detect_woz1(const ImageHead& head) {
   return has_signature(head, woz1_magic);
 }
@@ -356,6 +363,7 @@ bool detect_woz2(const ImageHead& head) {
 }
 
 const char* open_woz() {
+  crc_state = WozCrc{};
   if (opened.size > max_file_size) {
     return "WOZ image of more than 8 MiB: dfy reads WOZ images of 5.25-inch "
            "disks up to that size.\n";
@@ -387,7 +395,8 @@ const char* open_woz() {
   return nullptr;
 }
 
-std::uint8_t* woz_sector(std::uint16_t track, std::uint16_t sector) {
+std::uint8_t* sector_of(const FormatRow&, std::uint16_t track,
+                        std::uint16_t sector) {
   if (!nibble_sector_readable(track, sector)) return nullptr;
   return decoded_disk().data() +
          (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
@@ -397,8 +406,8 @@ std::uint8_t* woz_sector(std::uint16_t track, std::uint16_t sector) {
 // changed and then the header's CRC are written. The CRC of the old bytes
 // is taken out and that of the new ones put in, shifted over the bytes
 // after them: a CRC-32 is linear in its message.
-bool store_woz(std::uint16_t track, std::uint16_t sector, std::uint16_t,
-               std::uint16_t) {
+bool store(const FormatRow& row, std::uint16_t track, std::uint16_t sector,
+           std::uint16_t, std::uint16_t) {
   if (!nibble_sector_writable(track, sector)) {
     errno = ENOSPC;
     return false;
@@ -409,9 +418,9 @@ bool store_woz(std::uint16_t track, std::uint16_t sector, std::uint16_t,
   const FileRange whole = nibble_track_bytes(track);
   std::copy_n(file.begin() + whole.offset, whole.length, before.begin());
   FileRange changed{};
-  encode_nibble_sector(file, track, sector,
-                       ConstSectorSpan(woz_sector(track, sector), sector_size),
-                       &changed);
+  encode_nibble_sector(
+      file, track, sector,
+      ConstSectorSpan(sector_of(row, track, sector), sector_size), &changed);
   const std::span<const std::uint8_t> old_bytes(
       before.data() + (changed.offset - whole.offset), changed.length);
   const std::span<const std::uint8_t> new_bytes =
@@ -419,23 +428,37 @@ bool store_woz(std::uint16_t track, std::uint16_t sector, std::uint16_t,
   const std::uint32_t delta = crc_of(old_bytes) ^ crc_of(new_bytes);
   const auto after =
       static_cast<z_off_t>(file.size() - changed.offset - changed.length);
-  opened.woz_crc =
+  crc_state.crc =
       crc ^ static_cast<std::uint32_t>(crc32_combine(delta, 0, after));
-  put_u32le(file, crc_field, opened.woz_crc);
+  put_u32le(file, crc_field, crc_state.crc);
   return write_file_bytes(changed.offset, new_bytes) &&
          write_file_bytes(crc_field, file.subspan(crc_field, 4));
 }
 
-std::span<const std::uint8_t> encode_woz1(DiskData disk, std::uint8_t volume,
-                                          const DiskShape& shape,
-                                          std::span<std::uint8_t> out) {
-  return encode(disk, false, volume, shape, out);
-}
+}  // namespace
 
-std::span<const std::uint8_t> encode_woz2(DiskData disk, std::uint8_t volume,
-                                          const DiskShape& shape,
-                                          std::span<std::uint8_t> out) {
-  return encode(disk, true, volume, shape, out);
-}
+const FormatRow woz1_row{.format = ImageFormat::woz1,
+                         .name = "woz",
+                         .extension = ".woz",
+                         .made_by_name = false,
+                         .detect = detect_woz1,
+                         .open = open_woz,
+                         .sector = sector_of,
+                         .store = store,
+                         .encode = encode,
+                         .geometries = Geometries::both,
+                         .variant = {.woz_version = 1}};
+
+const FormatRow woz2_row{.format = ImageFormat::woz2,
+                         .name = "woz",
+                         .extension = ".woz",
+                         .made_by_name = true,
+                         .detect = detect_woz2,
+                         .open = open_woz,
+                         .sector = sector_of,
+                         .store = store,
+                         .encode = encode,
+                         .geometries = Geometries::both,
+                         .variant = {.woz_version = 2}};
 
 }  // namespace dfy
