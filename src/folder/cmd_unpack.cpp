@@ -29,8 +29,8 @@
 #include "dos33/catalog.h"
 #include "dos33/disk_shape.h"
 #include "dos33/file_sectors.h"
+#include "dos33/list_walk.h"
 #include "dos33/sector_io.h"
-#include "dos33/ts_list.h"
 #include "dos33/vtoc.h"
 #include "dos33/whole_disk.h"
 #include "folder/file_damage.h"
@@ -213,15 +213,17 @@ void open_manifest(std::uint8_t volume, bool boot) {
 // Whether the file is empty in one of the two ways a catalog holds an
 // empty file: no list at all, or one list (the last) that names no sector.
 EmptyFile empty_kind(const CatalogEntry& entry) {
-  const TrackSector first{entry.list_track, entry.list_sector};
-  if (is_none(first)) return EmptyFile::no_list;
-  TrackSectorList list{};
-  read_sector(first.track, first.sector, sector_bytes(list));
-  if (!is_none(list.next)) return EmptyFile::not_empty;
-  for (const TrackSector pair : list.pairs) {
-    if (!is_none(pair)) return EmptyFile::not_empty;
+  ListWalk walk;
+  start_list_walk(walk, {entry.list_track, entry.list_sector}, {});
+  ListStep step{};
+  std::uint16_t lists = 0;
+  while (next_list_step(walk, step)) {
+    if (step.kind == StepKind::data) return EmptyFile::not_empty;
+    if (step.kind == StepKind::list && ++lists > 1) {
+      return EmptyFile::not_empty;
+    }
   }
-  return EmptyFile::one_list;
+  return lists == 0 ? EmptyFile::no_list : EmptyFile::one_list;
 }
 
 void put_manifest_line(std::size_t index, const CatalogEntry& entry,
