@@ -257,13 +257,10 @@ void expect_sound_report(const ReportSink& sink, int status,
 std::vector<std::string> several_images(const dfy::fuzz::Input& in,
                                         const std::string& image,
                                         const std::string& source) {
-  constexpr dfy::ImageFormat formats[] = {dfy::ImageFormat::nib,
-                                          dfy::ImageFormat::dos_order,
-                                          dfy::ImageFormat::prodos_order,
-                                          dfy::ImageFormat::two_img_dos,
-                                          dfy::ImageFormat::two_img_prodos,
-                                          dfy::ImageFormat::woz1,
-                                          dfy::ImageFormat::woz2};
+  constexpr const dfy::FormatRow* formats[] = {
+      &dfy::nib_row,         &dfy::dos_order_row,      &dfy::prodos_order_row,
+      &dfy::two_img_dos_row, &dfy::two_img_prodos_row, &dfy::woz1_row,
+      &dfy::woz2_row};
   constexpr const char* extensions[] = {".nib", ".dsk", ".po", ".2mg",
                                         ".2mg", ".woz", ".woz"};
   const std::size_t pick =
@@ -273,7 +270,7 @@ std::vector<std::string> several_images(const dfy::fuzz::Input& in,
   std::vector<std::uint8_t> disk(in.image);
   disk.resize(dfy::image_size, 0xFF);
   const auto file = dfy::encode_image(
-      dfy::DiskData(disk.data(), dfy::image_size), formats[pick], 254);
+      dfy::DiskData(disk.data(), dfy::image_size), *formats[pick], 254);
   const std::string second = work_dir + "/second" + extensions[pick];
   write_file(second, std::vector<std::uint8_t>(file.begin(), file.end()));
   const std::string packed = second + ".gz";
@@ -281,7 +278,7 @@ std::vector<std::string> several_images(const dfy::fuzz::Input& in,
   if (gz == nullptr ||
       !dfy::write_new_image_file(gz,
                                  dfy::DiskData(disk.data(), dfy::image_size),
-                                 formats[pick], 254, true) ||
+                                 *formats[pick], 254, true) ||
       std::fclose(gz) != 0) {
     std::abort();
   }

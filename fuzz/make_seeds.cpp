@@ -273,19 +273,19 @@ int main(int argc, char** argv) {
   // catalog track and the first file track, read as they are.
   const TestImage files = files_image();
   std::vector<Bytes> files_as;
-  for (const dfy::ImageFormat format :
-       {dfy::ImageFormat::two_img_dos, dfy::ImageFormat::two_img_prodos}) {
+  for (const dfy::FormatRow* format :
+       {&dfy::two_img_dos_row, &dfy::two_img_prodos_row}) {
     files.save(dir / "scratch", format);
     files_as.push_back(dfy::test::read_file(dir / "scratch"));
     std::filesystem::remove(dir / "scratch");
   }
-  files.save(dir / "scratch", dfy::ImageFormat::woz2);
+  files.save(dir / "scratch", &dfy::woz2_row);
   const Bytes woz = dfy::test::read_file(dir / "scratch");
   std::filesystem::remove(dir / "scratch");
   files_as.push_back(small_woz(woz, {17, 18}));
   // The files image in ProDOS order under the harness's .dsk name (its
   // order comes from its structure), and cut short as a .dsk.
-  files.save(dir / "scratch", dfy::ImageFormat::prodos_order);
+  files.save(dir / "scratch", &dfy::prodos_order_row);
   files_as.push_back(dfy::test::read_file(dir / "scratch"));
   std::filesystem::remove(dir / "scratch");
   files_as.push_back(Bytes(files.bytes.begin(), files.bytes.begin() + 100000));
@@ -308,9 +308,9 @@ int main(int argc, char** argv) {
   std::filesystem::remove(dir / "scratch");
   files_as.push_back(d13);
   files_as.push_back(Bytes(d13.begin(), d13.begin() + 60000));
-  files_as.push_back(small_woz(dfy::test::thirteen_sector_file(
-                                   dfy::ImageFormat::woz2, old, never_written),
-                               {17, 18}));
+  files_as.push_back(small_woz(
+      dfy::test::thirteen_sector_file(&dfy::woz2_row, old, never_written),
+      {17, 18}));
   files_as.push_back(Bytes(files_as[0].begin(), files_as[0].begin() + 1000));
   files_as.push_back(Bytes(woz.begin(), woz.begin() + 300));
   // The files image as a gzip stream, whole and cut short.
@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
   volume.add_file(volume.add_directory(sub, "INNER"), "HELLO",
                   dfy::test::dos_text("DEEP\n"), lower);
   std::vector<Bytes> volumes{volume.dos_order(),
-                             volume.image(dfy::ImageFormat::prodos_order)};
+                             volume.image(&dfy::prodos_order_row)};
   dfy::test::ProdosVolume looping = volume;
   looping.put_u16(5, 2, 3);
   volumes.push_back(looping.dos_order());
@@ -421,9 +421,8 @@ int main(int argc, char** argv) {
   std::vector<Bytes> nibble_files;
   const std::vector<TestImage> nibble_disks{files, catalog_loop, booting,
                                             wide_pairs};
-  for (const dfy::ImageFormat format :
-       {dfy::ImageFormat::nib, dfy::ImageFormat::woz1,
-        dfy::ImageFormat::woz2}) {
+  for (const dfy::FormatRow* format :
+       {&dfy::nib_row, &dfy::woz1_row, &dfy::woz2_row}) {
     for (const TestImage& disk : nibble_disks) {
       disk.save(dir / "scratch", format);
       nibble_files.push_back(dfy::test::read_file(dir / "scratch"));
@@ -450,7 +449,7 @@ int main(int argc, char** argv) {
       Bytes damaged = sound;
       const std::size_t field =
           dfy::test::data_field_position(damaged, format, d.track, d.sector);
-      const long step = format == dfy::ImageFormat::nib ? 1 : 8;
+      const long step = format == &dfy::nib_row ? 1 : 8;
       const long at = static_cast<long>(field) - d.before * step;
       dfy::test::flip_bit(damaged, format, static_cast<std::size_t>(at), 2);
       nibble_files.push_back(damaged);

@@ -42,7 +42,7 @@ class ArchiveImageTest : public DfyTest {
   // game as a .dsk, the second as a WOZ 2 file in a folder.
   void SetUp() override {
     game_disk().save(path("game.dsk"));
-    second_disk().save(path("second.woz"), ImageFormat::woz2);
+    second_disk().save(path("second.woz"), &woz2_row);
     game = file("game.dsk");
     second = file("second.woz");
   }

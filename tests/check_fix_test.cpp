@@ -172,7 +172,7 @@ TEST_F(CheckFixTest, OtherFindingsLeaveTheDiskAlone) {
 TEST_F(CheckFixTest, NibbleImagesAreMendedInTheirFormat) {
   TestImage image = clean_disk();
   image.set_free(18, 15, true);
-  for (const ImageFormat format : {ImageFormat::nib, ImageFormat::woz2}) {
+  for (const FormatRow* format : {&nib_row, &woz2_row}) {
     SCOPED_TRACE(format_name(format));
     const std::string name = std::string("disk") + format_extension(format);
     save(image, name, format);

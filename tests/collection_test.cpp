@@ -25,10 +25,11 @@ TestImage files_image(std::uint8_t volume, const std::string& extra) {
 
 // Flips a bit in the middle of the data field of (track, sector) of a
 // nibble image, so that the sector fails its checksum.
-void damage_sector(Bytes& file, ImageFormat format, int track, int sector) {
+void damage_sector(Bytes& file, const FormatRow* format, int track,
+                   int sector) {
   const std::size_t field = data_field_position(file, format, track, sector);
-  flip_bit(file, format,
-           format == ImageFormat::nib ? field + 100 : field + 100 * 8 + 3, 3);
+  flip_bit(file, format, format == &nib_row ? field + 100 : field + 100 * 8 + 3,
+           3);
 }
 
 // An image that a command cannot read, with what a run on it alone writes
@@ -47,11 +48,11 @@ class CollectionTest : public DfyTest {
                                       "four.nib", "five.woz"};
 
   CollectionTest() {
-    save(files_image(1, "ONE"), "one.dsk", ImageFormat::dos_order);
-    save(files_image(2, "TWO"), "two.po", ImageFormat::prodos_order);
-    save(files_image(3, "THREE"), "three.2mg", ImageFormat::two_img_dos);
-    save(files_image(4, "FOUR"), "four.nib", ImageFormat::nib);
-    save(files_image(5, "FIVE"), "five.woz", ImageFormat::woz2);
+    save(files_image(1, "ONE"), "one.dsk", &dos_order_row);
+    save(files_image(2, "TWO"), "two.po", &prodos_order_row);
+    save(files_image(3, "THREE"), "three.2mg", &two_img_dos_row);
+    save(files_image(4, "FOUR"), "four.nib", &nib_row);
+    save(files_image(5, "FIVE"), "five.woz", &woz2_row);
 
     TestImage not_dos = files_image(6, "SIX");
     not_dos.poke(17, 0, 39, {121});  // the pairs per list
@@ -63,17 +64,17 @@ class CollectionTest : public DfyTest {
     far_link.poke(17, 15, 1, {35, 0});
     save(far_link, "far.dsk");
     // A 2IMG header that says its disk is not 143,360 bytes.
-    save(files_image(9, "NINE"), "short.2mg", ImageFormat::two_img_dos);
+    save(files_image(9, "NINE"), "short.2mg", &two_img_dos_row);
     Bytes short_2mg = file("short.2mg");
     short_2mg[29] = 0x01;
     put("short.2mg", short_2mg);
-    save(files_image(10, "TEN"), "badcat.nib", ImageFormat::nib);
+    save(files_image(10, "TEN"), "badcat.nib", &nib_row);
     Bytes badcat = file("badcat.nib");
-    damage_sector(badcat, ImageFormat::nib, 17, 15);
+    damage_sector(badcat, &nib_row, 17, 15);
     put("badcat.nib", badcat);
-    save(files_image(11, "ELEVEN"), "badvtoc.woz", ImageFormat::woz2);
+    save(files_image(11, "ELEVEN"), "badvtoc.woz", &woz2_row);
     Bytes badvtoc = file("badvtoc.woz");
-    damage_sector(badvtoc, ImageFormat::woz2, 17, 0);
+    damage_sector(badvtoc, &woz2_row, 17, 0);
     put("badvtoc.woz", badvtoc);
     mkdir(path("folder.dsk").c_str(), 0755);
     // A device reads as nothing, or without end: it holds no disk.

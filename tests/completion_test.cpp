@@ -46,7 +46,7 @@ TEST_F(CompletionTest, CompletesWordsOptionsImagesAndNames) {
   image.add_file("HELLO", 0x02, {0x01, 0x00});
   image.add_file("HELP ME", 0x00, dos_text("X\n"));
   save(image, "demo.dsk");
-  save(image, "other.WOZ", ImageFormat::woz2);
+  save(image, "other.WOZ", &woz2_row);
   put("notes.txt", bytes_of("x"));
   std::filesystem::create_directory(path("sub"));
   struct Case {

@@ -224,7 +224,7 @@ TEST_F(DirJsonTest, ImageNamesThatAreNotUtf8GiveValidUtf8) {
   }
   // A ProDOS volume's object starts with the name the same way.
   ProdosVolume volume("PRO");
-  volume.save(path("pro\xFF.po"), ImageFormat::prodos_order);
+  volume.save(path("pro\xFF.po"), &prodos_order_row);
   const RunResult prodos = run({"dir", "-j", "pro\xFF.po"});
   EXPECT_EQ(prodos.status, 0) << prodos.err;
   EXPECT_EQ(prodos.out.rfind(R"({"image":"pro\u00ff.po","os":)", 0), 0u)

@@ -31,7 +31,7 @@ TEST(DiskImageTest, EveryFormatReadsAsItsDosOrderBytes) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("dfy-disk-image-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     SCOPED_TRACE(format_name(format));
     const auto path = dir / (std::string("x") + format_extension(format));
     image.save(path, format);
@@ -40,7 +40,7 @@ TEST(DiskImageTest, EveryFormatReadsAsItsDosOrderBytes) {
     std::FILE* stream = file;
     ASSERT_EQ(open_image_format(stream, path.c_str(), false),
               ImageOpening::opened);
-    EXPECT_EQ(image_format(), format);
+    EXPECT_STREQ(format_name(&image_format()), format_name(format));
     // Every format, DOS order included, is read through the stream view,
     // which owns the file.
     EXPECT_NE(stream, file);
@@ -72,7 +72,7 @@ TEST(DiskImageTest, EveryFormatReadsAsItsDosOrderBytes) {
     }
     EXPECT_EQ(std::fclose(stream), 0);
     // Closing forgets the image.
-    EXPECT_EQ(image_format(), ImageFormat::dos_order);
+    EXPECT_STREQ(format_name(&image_format()), "dsk");
   }
   std::filesystem::remove_all(dir);
 }

@@ -124,7 +124,7 @@ void expect_13_sector_map(const Bytes& disk) {
 // made it or the tests' builder, which gives every free sector but those
 // of track 17 no data field, as DOS 3.2's INIT leaves them.
 struct OldDisk {
-  ImageFormat format;
+  const FormatRow* format;
   bool tests_builder;
 };
 
@@ -375,19 +375,16 @@ TEST_P(Dos32Test, FailedWriteEndsTheRunAndChangesNothing) {
   EXPECT_EQ(file(old_name), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThirteenSectorFormats, Dos32Test,
-                         ::testing::Values(OldDisk{ImageFormat::d13, false},
-                                           OldDisk{ImageFormat::nib, false},
-                                           OldDisk{ImageFormat::woz1, false},
-                                           OldDisk{ImageFormat::woz2, false},
-                                           OldDisk{ImageFormat::nib, true},
-                                           OldDisk{ImageFormat::woz1, true},
-                                           OldDisk{ImageFormat::woz2, true}),
-                         [](const ::testing::TestParamInfo<OldDisk>& info) {
-                           return std::string(format_name(info.param.format)) +
-                                  (info.param.tests_builder ? "_built"
-                                                            : "_written");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ThirteenSectorFormats, Dos32Test,
+    ::testing::Values(OldDisk{&d13_row, false}, OldDisk{&nib_row, false},
+                      OldDisk{&woz1_row, false}, OldDisk{&woz2_row, false},
+                      OldDisk{&nib_row, true}, OldDisk{&woz1_row, true},
+                      OldDisk{&woz2_row, true}),
+    [](const ::testing::TestParamInfo<OldDisk>& info) {
+      return std::string(format_name(info.param.format)) +
+             (info.param.tests_builder ? "_built" : "_written");
+    });
 
 using Dos32DiskTest = DfyTest;
 
@@ -580,7 +577,7 @@ TEST_F(Dos32DiskTest, AllocationFillsEverySectorOfTheDisk) {
 // 13-sector NIB and WOZ images: sectors DOS 3.2 never wrote, the data
 // field a write puts into their gap, conversions between the formats.
 class Dos32NibbleTest : public DfyTest,
-                        public ::testing::WithParamInterface<ImageFormat> {
+                        public ::testing::WithParamInterface<const FormatRow*> {
  protected:
   std::string name(const std::string& base) const {
     return base + format_extension(GetParam());
@@ -642,7 +639,7 @@ TEST_P(Dos32NibbleTest, NeverWrittenSectorsReadAsZerosAndTakeAField) {
           << t << "/" << s;
     }
   }
-  if (GetParam() == ImageFormat::woz2) {
+  if (GetParam() == &woz2_row) {
     // Every track's bit count stays.
     for (int t = 0; t < 35; ++t) {
       const std::size_t entry = 256 + 8 * static_cast<std::size_t>(t) + 4;
@@ -651,7 +648,7 @@ TEST_P(Dos32NibbleTest, NeverWrittenSectorsReadAsZerosAndTakeAField) {
                              after.begin() + static_cast<long>(entry)));
     }
   }
-  if (GetParam() == ImageFormat::nib) {
+  if (GetParam() == &nib_row) {
     // Only the gaps of the claimed sectors and the catalog and VTOC
     // sectors' data fields change: outside tracks 17 and those of the
     // claims, every byte stays.
@@ -687,7 +684,7 @@ TEST_P(Dos32NibbleTest, NeverWrittenSectorsReadAsZerosAndTakeAField) {
 TEST_P(Dos32NibbleTest, ASectorWithNeitherFieldCannotBeRead) {
   TestImage image(254, 13);
   const PlacedFile placed = image.add_file("GONE", 0x00, dos_text("TEXT\n"));
-  Bytes disk = thirteen_sector_file(ImageFormat::nib, image);
+  Bytes disk = thirteen_sector_file(&nib_row, image);
   // The data sector's address prologue, broken.
   const TrackSector data = placed.data[0];
   const auto address = encode_address_field(254, data.track, data.sector);
@@ -698,7 +695,7 @@ TEST_P(Dos32NibbleTest, ASectorWithNeitherFieldCannotBeRead) {
   ASSERT_NE(at, from + 6656);
   at[2] = 0xFF;
   put(name("old"), disk);
-  if (GetParam() != ImageFormat::nib) {
+  if (GetParam() != &nib_row) {
     put("old.nib", disk);
     ASSERT_EQ(run_mkdisk({"--from", "old.nib", name("copy")}).status, 38);
     put(name("old"), thirteen_sector_file(GetParam(), image));
@@ -728,7 +725,7 @@ TEST_P(Dos32NibbleTest, MkdiskWritesOnlyTheVtocTrack) {
   EXPECT_EQ(blank.never_written, expected);
   TestImage image(254, 13);
   EXPECT_EQ(blank.disk, image.bytes);
-  if (GetParam() == ImageFormat::woz2) {
+  if (GetParam() == &woz2_row) {
     EXPECT_EQ(made[20 + 38], 2);  // INFO: 13-sector boot sector format
   }
   expect_run(run({"dir", name("blank")}), 0,
@@ -764,7 +761,7 @@ TEST_P(Dos32NibbleTest, ConversionsKeepEverySectorAndItsState) {
     SCOPED_TRACE(copy);
     expect_run(run_mkdisk({"--from", name("old"), copy}), 0, "", "");
     const Bytes bytes = file(copy);
-    const ImageFormat format = image_format_of(bytes, copy);
+    const FormatRow* format = image_format_of(bytes, copy);
     const ThirteenSectorDisk now = decode_thirteen_sector_file(bytes, format);
     EXPECT_EQ(now.disk, old.disk);
     EXPECT_EQ(now.never_written, never_written);
@@ -837,12 +834,12 @@ TEST_F(Dos32DiskTest, MkdiskDisksHoldFilesAsSixteenSectorOnes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NibbleFormats, Dos32NibbleTest,
-                         ::testing::Values(ImageFormat::nib, ImageFormat::woz1,
-                                           ImageFormat::woz2),
-                         [](const ::testing::TestParamInfo<ImageFormat>& info) {
-                           return std::string(format_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    NibbleFormats, Dos32NibbleTest,
+    ::testing::Values(&nib_row, &woz1_row, &woz2_row),
+    [](const ::testing::TestParamInfo<const FormatRow*>& info) {
+      return std::string(format_name(info.param));
+    });
 
 }  // namespace
 }  // namespace dfy::test

@@ -50,17 +50,17 @@ TEST_F(GzipImageTest, ReadAsTheFileInside) {
   const std::string listing = run({"dir", "plain.dsk"}).out;
   struct Case {
     std::string name;
-    ImageFormat format;
+    const FormatRow* format;
     std::string format_word;
   };
   const std::vector<Case> cases{
-      {"a.dsk.gz", ImageFormat::dos_order, "dsk"},
-      {"b.DSK.GZ", ImageFormat::dos_order, "dsk"},
-      {"c.po.gz", ImageFormat::prodos_order, "po"},
-      {"d.nib.gz", ImageFormat::nib, "nib"},
-      {"e.woz.gz", ImageFormat::woz2, "woz"},
-      {"f.2mg.gz", ImageFormat::two_img_dos, "2mg"},
-      {"no-suffix.dsk", ImageFormat::dos_order, "dsk"},
+      {"a.dsk.gz", &dos_order_row, "dsk"},
+      {"b.DSK.GZ", &dos_order_row, "dsk"},
+      {"c.po.gz", &prodos_order_row, "po"},
+      {"d.nib.gz", &nib_row, "nib"},
+      {"e.woz.gz", &woz2_row, "woz"},
+      {"f.2mg.gz", &two_img_dos_row, "2mg"},
+      {"no-suffix.dsk", &dos_order_row, "dsk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ TestDisk test_disk() {
 }
 
 // The disk as the program's own writer saves it in `format`.
-Bytes saved_as(const Bytes& dos_order, ImageFormat format,
+Bytes saved_as(const Bytes& dos_order, const FormatRow* format,
                const std::filesystem::path& scratch) {
   TestImage image;
   image.bytes = dos_order;
@@ -112,7 +112,7 @@ const std::vector<Step>& script() {
 }
 
 class ImageFormatTest : public DfyTest,
-                        public ::testing::WithParamInterface<ImageFormat> {
+                        public ::testing::WithParamInterface<const FormatRow*> {
  protected:
   // Runs a step on `image`, host files named with `prefix`.
   RunResult run_step(const Step& step, const std::string& image,
@@ -136,7 +136,7 @@ class ImageFormatTest : public DfyTest,
 };
 
 TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
-  const ImageFormat format = GetParam();
+  const FormatRow* format = GetParam();
   const TestDisk disk = test_disk();
   disk.image.save(path("d.dsk"));
   disk.image.save(path(image_name()), format);
@@ -194,7 +194,7 @@ TEST_P(ImageFormatTest, EveryCommandRunsAsOnTheDosOrderDisk) {
 // same output, and after every step the gzip file holds exactly the file
 // the step left; a step that leaves the file as it was writes nothing.
 TEST_P(ImageFormatTest, EveryCommandRunsOnTheGzipFileAsOnTheFile) {
-  const ImageFormat format = GetParam();
+  const FormatRow* format = GetParam();
   const std::string plain = image_name();
   const std::string packed = "g" + plain + ".gz";
   test_disk().image.save(path(plain), format);
@@ -287,12 +287,12 @@ class DamagedSectorTest : public ImageFormatTest {
     return bytes;
   }
   void flip(Bytes& bytes, TrackSector ts) {
-    const ImageFormat format = GetParam();
+    const FormatRow* format = GetParam();
     const std::size_t field =
         data_field_position(bytes, format, ts.track, ts.sector);
     // 100 nibbles into the field: a byte for NIB, bits for WOZ.
     flip_bit(bytes, format,
-             format == ImageFormat::nib ? field + 100 : field + 100 * 8 + 3, 3);
+             format == &nib_row ? field + 100 : field + 100 * 8 + 3, 3);
   }
   static std::string unreadable(TrackSector ts) {
     return "Unreadable sector: track " + std::to_string(ts.track) +
@@ -491,8 +491,7 @@ TEST_P(DamagedSectorTest, CheckNeedsTheVtoc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,
-                         ::testing::Values(ImageFormat::nib, ImageFormat::woz1,
-                                           ImageFormat::woz2),
+                         ::testing::Values(&nib_row, &woz1_row, &woz2_row),
                          [](const auto& info) {
                            return std::string(format_name(info.param));
                          });
@@ -518,7 +517,7 @@ TEST_F(ImageFileTest, TwoImgOfNibblesOrAnotherSizeIsRefused) {
         Case{28, 143361, "2IMG image of 143361" + other_size},
         Case{28, 0, "2IMG image of 0" + other_size}}) {
     SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.value));
-    test_disk().image.save(path("x.2mg"), ImageFormat::two_img_dos);
+    test_disk().image.save(path("x.2mg"), &two_img_dos_row);
     Bytes bytes = file("x.2mg");
     for (int i = 0; i < 4; ++i)
       bytes[c.field + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
@@ -537,8 +536,7 @@ TEST_F(ImageFileTest, TwoImgDataLiesWhereTheHeaderSays) {
     return bytes;
   };
   const TestDisk disk = test_disk();
-  for (const ImageFormat format :
-       {ImageFormat::two_img_dos, ImageFormat::two_img_prodos}) {
+  for (const FormatRow* format : {&two_img_dos_row, &two_img_prodos_row}) {
     disk.image.save(path("x.2mg"), format);
     put("x.2mg", spaced(file("x.2mg")));
     disk.image.save(path("d.dsk"));
@@ -551,7 +549,7 @@ TEST_F(ImageFileTest, TwoImgDataLiesWhereTheHeaderSays) {
 }
 
 TEST_F(ImageFileTest, WozOfAnotherDiskTypeOrCutShortIsRefused) {
-  for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
+  for (const FormatRow* format : {&woz1_row, &woz2_row}) {
     test_disk().image.save(path("x.woz"), format);
     Bytes bytes = file("x.woz");
     Bytes three_and_a_half = bytes;
@@ -575,7 +573,7 @@ TEST_F(ImageFileTest, WozOfAnotherDiskTypeOrCutShortIsRefused) {
 }
 
 TEST_F(ImageFileTest, WozCrcFollowsEveryWrite) {
-  for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
+  for (const FormatRow* format : {&woz1_row, &woz2_row}) {
     test_disk().image.save(path("x.woz"), format);
     expect_run(run({"del", "x.woz", "CODE"}), 0, "", "");
     const Bytes woz = file("x.woz");
@@ -589,7 +587,7 @@ TEST_F(ImageFileTest, ProdosOrderFollowsTheNameInEitherCase) {
   const TestImage image = test_disk().image;
   image.save(path("d.dsk"));
   const RunResult want = run({"dir", "d.dsk"});
-  image.save(path("UPPER.PO"), ImageFormat::prodos_order);
+  image.save(path("UPPER.PO"), &prodos_order_row);
   expect_run(run({"dir", "UPPER.PO"}), 0, want.out, "");
   expect_run(run({"out", "UPPER.PO", "README"}), 0,
              run({"out", "d.dsk", "README"}).out, "");
@@ -602,7 +600,7 @@ TEST_F(ImageFileTest, ProdosOrderFollowsTheNameInEitherCase) {
   for (int i = 0; i < 7; ++i)
     full.add_entry("F" + std::to_string(i), 0x00, {0, 0}, 0);
   full.save(path("d.dsk"));
-  full.save(path("UPPER.PO"), ImageFormat::prodos_order);
+  full.save(path("UPPER.PO"), &prodos_order_row);
   put("p.dsk", file("UPPER.PO"));
   EXPECT_EQ(run({"dir", "UPPER.PO"}).out, run({"dir", "d.dsk"}).out);
   EXPECT_EQ(run({"dir", "p.dsk"}).out, run({"dir", "d.dsk"}).out);

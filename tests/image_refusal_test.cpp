@@ -32,7 +32,7 @@ class ImageRefusalTest : public DfyTest {
   }
 
   // A disk with a file on it, saved in `format`.
-  Bytes disk_as(ImageFormat format) {
+  Bytes disk_as(const FormatRow* format) {
     TestImage image;
     image.add_file("HELLO", 0x00, dos_text("HELLO\n"));
     image.save(path("scratch"), format);
@@ -64,7 +64,7 @@ TEST_F(ImageRefusalTest, D13OfAnotherSize) {
 }
 
 TEST_F(ImageRefusalTest, TwoImgCutShort) {
-  const Bytes whole = disk_as(ImageFormat::two_img_dos);
+  const Bytes whole = disk_as(&two_img_dos_row);
   const std::string header = "Damaged 2IMG image: the header is cut short.\n";
   const std::string data =
       "Damaged 2IMG image: the disk data runs past the end of the file.\n";
@@ -90,7 +90,7 @@ TEST_F(ImageRefusalTest, TwoImgCutShort) {
 TEST_F(ImageRefusalTest, WozCutShortOrDamaged) {
   const std::string past_trks =
       "Damaged WOZ image: the TRKS chunk runs past the end of the file.\n";
-  for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
+  for (const FormatRow* format : {&woz1_row, &woz2_row}) {
     SCOPED_TRACE(format_name(format));
     const Bytes whole = disk_as(format);
     // The file as written: the header, INFO at 12, TMAP at 80, TRKS at 248.
@@ -120,14 +120,14 @@ TEST_F(ImageRefusalTest, WozCutShortOrDamaged) {
     }
   }
   // A WOZ 2 track entry whose blocks lie past the end of the file.
-  Bytes far = disk_as(ImageFormat::woz2);
+  Bytes far = disk_as(&woz2_row);
   far[256 + 8 * 17 + 1] = 0x10;  // track 17 starts at block 4099
   put("x.woz", far);
   expect_refused("x.woz",
                  "Damaged WOZ image: track data runs past the end of the "
                  "file.\n");
   // A track whose bit count needs more bytes than its blocks hold.
-  Bytes long_track = disk_as(ImageFormat::woz2);
+  Bytes long_track = disk_as(&woz2_row);
   long_track[256 + 8 * 3 + 6] = 0x01;  // 65,536 more bits
   put("x.woz", long_track);
   expect_refused("x.woz",
@@ -136,7 +136,7 @@ TEST_F(ImageRefusalTest, WozCutShortOrDamaged) {
 }
 
 TEST_F(ImageRefusalTest, NibOfAnotherSize) {
-  const Bytes whole = disk_as(ImageFormat::nib);
+  const Bytes whole = disk_as(&nib_row);
   for (const std::size_t size : {100u, 6656u, 100000u, 232959u, 232961u}) {
     SCOPED_TRACE(size);
     Bytes cut(whole.begin(),

@@ -32,10 +32,10 @@ TestImage random_disk(unsigned seed) {
   return image;
 }
 
-Bytes encoded(const TestImage& image, ImageFormat format,
+Bytes encoded(const TestImage& image, const FormatRow* format,
               std::uint8_t volume = 254) {
   const auto bytes =
-      encode_image(DiskData(image.bytes.data(), image_size), format, volume);
+      encode_image(DiskData(image.bytes.data(), image_size), *format, volume);
   return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -44,7 +44,7 @@ TEST(ImageWriterTest, EveryFormatDecodesToTheSameDisk) {
   files.add_file("HELLO", 0x00, dos_text("10 PRINT\n"));
   files.add_file("DATA", 0x04, Bytes(3000, 0x5A));
   for (const TestImage& image : {TestImage(), files, random_disk(1)}) {
-    for (const ImageFormat format : all_image_formats) {
+    for (const FormatRow* format : all_image_formats) {
       SCOPED_TRACE(format_name(format));
       const Bytes file = encoded(image, format);
       EXPECT_EQ(
@@ -58,14 +58,14 @@ TEST(ImageWriterTest, EveryFormatDecodesToTheSameDisk) {
 TEST(ImageWriterTest, FileSizes) {
   const TestImage image;
   for (const auto& [format, size] :
-       std::vector<std::pair<ImageFormat, std::size_t>>{
-           {ImageFormat::dos_order, 143360},
-           {ImageFormat::prodos_order, 143360},
-           {ImageFormat::two_img_dos, 143424},
-           {ImageFormat::two_img_prodos, 143424},
-           {ImageFormat::nib, 232960},
-           {ImageFormat::woz1, 256 + 35 * 6656},
-           {ImageFormat::woz2, 1536 + 35 * 13 * 512}}) {
+       std::vector<std::pair<const FormatRow*, std::size_t>>{
+           {&dos_order_row, 143360},
+           {&prodos_order_row, 143360},
+           {&two_img_dos_row, 143424},
+           {&two_img_prodos_row, 143424},
+           {&nib_row, 232960},
+           {&woz1_row, 256 + 35 * 6656},
+           {&woz2_row, 1536 + 35 * 13 * 512}}) {
     EXPECT_EQ(encoded(image, format).size(), size) << format_name(format);
   }
 }
@@ -82,8 +82,8 @@ TEST(ImageWriterTest, ProdosOrderPlacesEachLogicalSector) {
   }
   const int position[16] = {0, 14, 13, 12, 11, 10, 9, 8,
                             7, 6,  5,  4,  3,  2,  1, 15};
-  const Bytes file = encoded(image, ImageFormat::prodos_order);
-  const Bytes two_img = encoded(image, ImageFormat::two_img_prodos);
+  const Bytes file = encoded(image, &prodos_order_row);
+  const Bytes two_img = encoded(image, &two_img_prodos_row);
   for (int t = 0; t < 35; ++t) {
     for (int s = 0; s < 16; ++s) {
       const std::size_t at =
@@ -94,19 +94,18 @@ TEST(ImageWriterTest, ProdosOrderPlacesEachLogicalSector) {
     }
   }
   // DOS order stays the disk's own bytes.
-  EXPECT_EQ(encoded(image, ImageFormat::dos_order), image.bytes);
-  const Bytes two_img_dos = encoded(image, ImageFormat::two_img_dos);
+  EXPECT_EQ(encoded(image, &dos_order_row), image.bytes);
+  const Bytes two_img_dos = encoded(image, &two_img_dos_row);
   EXPECT_EQ(Bytes(two_img_dos.begin() + 64, two_img_dos.end()), image.bytes);
 }
 
 TEST(ImageWriterTest, TwoImgHeader) {
   const TestImage image;
   // A WOZ file made first leaves nothing behind in the header.
-  encoded(random_disk(6), ImageFormat::woz2);
+  encoded(random_disk(6), &woz2_row);
   for (const auto& [format, order, blocks] :
-       std::vector<std::tuple<ImageFormat, std::uint32_t, std::uint32_t>>{
-           {ImageFormat::two_img_dos, 0, 0},
-           {ImageFormat::two_img_prodos, 1, 280}}) {
+       std::vector<std::tuple<const FormatRow*, std::uint32_t, std::uint32_t>>{
+           {&two_img_dos_row, 0, 0}, {&two_img_prodos_row, 1, 280}}) {
     SCOPED_TRACE(format_name(format));
     const Bytes file = encoded(image, format, 7);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), bytes_of("2IMGDFRY"));
@@ -126,7 +125,7 @@ TEST(ImageWriterTest, TwoImgHeader) {
 // physical sectors 0 to 15 naming the volume and track.
 TEST(ImageWriterTest, NibTracksCarryStandardFields) {
   const TestImage image = random_disk(2);
-  const Bytes file = encoded(image, ImageFormat::nib, 9);
+  const Bytes file = encoded(image, &nib_row, 9);
   ASSERT_EQ(file.size(), 232960u);
   for (int t = 0; t < 35; ++t) {
     const auto track = file.begin() + t * 6656;
@@ -176,8 +175,8 @@ TEST(ImageWriterTest, NibTracksCarryStandardFields) {
 
 TEST(ImageWriterTest, WozHeadersAndChunks) {
   const TestImage image = random_disk(3);
-  for (const ImageFormat format : {ImageFormat::woz1, ImageFormat::woz2}) {
-    const bool v2 = format == ImageFormat::woz2;
+  for (const FormatRow* format : {&woz1_row, &woz2_row}) {
+    const bool v2 = format == &woz2_row;
     SCOPED_TRACE(format_name(format));
     const Bytes file = encoded(image, format);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 8),
@@ -251,13 +250,12 @@ TEST(ImageWriterTest, NibbleBitsWrapAndLeaveTheRestAlone) {
 
 TEST(ImageWriterTest, AFlippedDataBitMakesTheSectorUnreadable) {
   const TestImage image = random_disk(4);
-  for (const ImageFormat format :
-       {ImageFormat::nib, ImageFormat::woz1, ImageFormat::woz2}) {
+  for (const FormatRow* format : {&nib_row, &woz1_row, &woz2_row}) {
     SCOPED_TRACE(format_name(format));
     Bytes file = encoded(image, format);
     const std::size_t at = data_field_position(file, format, 17, 3);
-    flip_bit(file, format, at + (format == ImageFormat::nib ? 100 : 800));
-    if (format != ImageFormat::nib) {
+    flip_bit(file, format, at + (format == &nib_row ? 100 : 800));
+    if (format != &nib_row) {
       EXPECT_EQ(u32(file, 8),
                 crc32(std::span<const std::uint8_t>(file).subspan(12)));
     }
@@ -268,7 +266,7 @@ TEST(ImageWriterTest, AFlippedDataBitMakesTheSectorUnreadable) {
       EXPECT_EQ(std::string(e.what()), "unreadable sector: track 17, sector 3");
     }
     // Flipping it back mends it.
-    flip_bit(file, format, at + (format == ImageFormat::nib ? 100 : 800));
+    flip_bit(file, format, at + (format == &nib_row ? 100 : 800));
     EXPECT_EQ(decode_image(file, format), image.bytes);
   }
 }
@@ -277,7 +275,7 @@ using ImageFileTest = DfyTest;
 
 TEST_F(ImageFileTest, SavedFilesDecodeByTheirNames) {
   const TestImage image = random_disk(5);
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     const std::string name =
         std::string("disk-") + format_name(format) + format_extension(format);
     save(image, name, format);
@@ -285,9 +283,9 @@ TEST_F(ImageFileTest, SavedFilesDecodeByTheirNames) {
     EXPECT_EQ(dos_order_of(path(name)), image.bytes) << name;
   }
   // The same ProDOS-order bytes under a name without .po are DOS order.
-  save(image, "po-bytes.dsk", ImageFormat::prodos_order);
+  save(image, "po-bytes.dsk", &prodos_order_row);
   EXPECT_NE(dos_order_of(path("po-bytes.dsk")), image.bytes);
-  save(image, "upper.PO", ImageFormat::prodos_order);
+  save(image, "upper.PO", &prodos_order_row);
   EXPECT_EQ(dos_order_of(path("upper.PO")), image.bytes);
 }
 

@@ -48,7 +48,7 @@ Bytes with_greeting(Bytes disk, const std::string& name) {
 
 TEST_F(MkdiskCopyTest, BootCopiesTheMastersTracksFromAnyFormat) {
   const TestImage master = master_disk();
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     SCOPED_TRACE(format_name(format));
     const std::string name =
         std::string("master-") + format_name(format) + format_extension(format);
@@ -161,16 +161,16 @@ TestImage busy_disk() {
 }
 
 // Every format dfy-mkdisk writes, by its --format word.
-const std::vector<std::pair<std::string, ImageFormat>> written_formats{
-    {"dsk", ImageFormat::dos_order},
-    {"po", ImageFormat::prodos_order},
-    {"2mg", ImageFormat::two_img_dos},
-    {"nib", ImageFormat::nib},
-    {"woz", ImageFormat::woz2}};
+const std::vector<std::pair<std::string, const FormatRow*>> written_formats{
+    {"dsk", &dos_order_row},
+    {"po", &prodos_order_row},
+    {"2mg", &two_img_dos_row},
+    {"nib", &nib_row},
+    {"woz", &woz2_row}};
 
 TEST_F(MkdiskCopyTest, FromGivesTheSameSectorsBetweenEveryPairOfFormats) {
   const TestImage disk = busy_disk();
-  for (const ImageFormat from : all_image_formats) {
+  for (const FormatRow* from : all_image_formats) {
     const std::string source =
         std::string("src-") + format_name(from) + format_extension(from);
     disk.save(path(source), from, 77);
@@ -190,21 +190,21 @@ TEST_F(MkdiskCopyTest, FromGivesTheSameSectorsBetweenEveryPairOfFormats) {
   // --format names the format outright, as for a blank disk.
   expect_run(run_mkdisk({"--from", "src-woz2.woz", "--format", "nib", "x.img"}),
              0, "", "");
-  EXPECT_EQ(decode_image(file("x.img"), ImageFormat::nib), disk.bytes);
+  EXPECT_EQ(decode_image(file("x.img"), &nib_row), disk.bytes);
   expect_run(run({"dir", "copy-nib-woz2.woz"}), 0,
              run({"dir", "src-dsk.dsk"}).out, "");
 }
 
 TEST_F(MkdiskCopyTest, FromAnUnreadableSectorLeavesNoFile) {
   const TestImage disk = busy_disk();
-  for (const ImageFormat format : {ImageFormat::nib, ImageFormat::woz2}) {
+  for (const FormatRow* format : {&nib_row, &woz2_row}) {
     SCOPED_TRACE(format_name(format));
     const std::string source = std::string("bad") + format_extension(format);
     disk.save(path(source), format);
     Bytes bytes = file(source);
     const std::size_t field = data_field_position(bytes, format, 30, 4);
     flip_bit(bytes, format,
-             format == ImageFormat::nib ? field + 100 : field + 100 * 8 + 3, 3);
+             format == &nib_row ? field + 100 : field + 100 * 8 + 3, 3);
     put(source, bytes);
     expect_run(run_mkdisk({"--from", source, "copy.dsk"}), 38, "",
                "Unreadable sector: track 30, sector 4.\n");

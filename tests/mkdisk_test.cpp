@@ -103,24 +103,24 @@ TEST_F(MkdiskTest, FormatFollowsTheNameOrTheOption) {
   struct Case {
     std::vector<std::string> args;
     std::string name;
-    ImageFormat format;
+    const FormatRow* format;
     std::uint8_t volume;
   };
   const std::vector<Case> cases{
-      {{"a.dsk"}, "a.dsk", ImageFormat::dos_order, 254},
-      {{"a"}, "a", ImageFormat::dos_order, 254},
-      {{"a.do"}, "a.do", ImageFormat::dos_order, 254},
-      {{"a.po"}, "a.po", ImageFormat::prodos_order, 254},
-      {{"b.PO", "9"}, "b.PO", ImageFormat::prodos_order, 9},
-      {{"a.2mg"}, "a.2mg", ImageFormat::two_img_dos, 254},
-      {{"a.nib"}, "a.nib", ImageFormat::nib, 254},
-      {{"a.woz", "3"}, "a.woz", ImageFormat::woz2, 3},
-      {{"c.WOZ"}, "c.WOZ", ImageFormat::woz2, 254},
-      {{"--format", "woz", "w.dsk"}, "w.dsk", ImageFormat::woz2, 254},
-      {{"n.img", "--format", "nib", "5"}, "n.img", ImageFormat::nib, 5},
-      {{"t.po", "7", "--format", "2mg"}, "t.po", ImageFormat::two_img_dos, 7},
-      {{"--format", "dsk", "d.nib"}, "d.nib", ImageFormat::dos_order, 254},
-      {{"--format", "po", "p.Po"}, "p.Po", ImageFormat::prodos_order, 254},
+      {{"a.dsk"}, "a.dsk", &dos_order_row, 254},
+      {{"a"}, "a", &dos_order_row, 254},
+      {{"a.do"}, "a.do", &dos_order_row, 254},
+      {{"a.po"}, "a.po", &prodos_order_row, 254},
+      {{"b.PO", "9"}, "b.PO", &prodos_order_row, 9},
+      {{"a.2mg"}, "a.2mg", &two_img_dos_row, 254},
+      {{"a.nib"}, "a.nib", &nib_row, 254},
+      {{"a.woz", "3"}, "a.woz", &woz2_row, 3},
+      {{"c.WOZ"}, "c.WOZ", &woz2_row, 254},
+      {{"--format", "woz", "w.dsk"}, "w.dsk", &woz2_row, 254},
+      {{"n.img", "--format", "nib", "5"}, "n.img", &nib_row, 5},
+      {{"t.po", "7", "--format", "2mg"}, "t.po", &two_img_dos_row, 7},
+      {{"--format", "dsk", "d.nib"}, "d.nib", &dos_order_row, 254},
+      {{"--format", "po", "p.Po"}, "p.Po", &prodos_order_row, 254},
   };
   for (const Case& c : cases) {
     expect_run(run_mkdisk(c.args), 0, "", "");
@@ -146,10 +146,11 @@ TEST_F(MkdiskTest, BadFormatsCreateNothing) {
     expect_run(run_mkdisk(args), 2, "", mkdisk_usage);
   }
   for (const char* word : {"woz1", "DSK", "", "2img", "do"}) {
-    expect_run(run_mkdisk({"--format", word, "a.dsk"}), 2, "",
-               std::string("dfy-mkdisk: format must be dsk, po, 2mg, nib, woz or "
-                           "d13: ") +
-                   word + "\n");
+    expect_run(
+        run_mkdisk({"--format", word, "a.dsk"}), 2, "",
+        std::string("dfy-mkdisk: format must be dsk, po, 2mg, nib, woz or "
+                    "d13: ") +
+            word + "\n");
   }
   // dfy reads a sector image in ProDOS order exactly when its name ends in
   // .po, so the two orders cannot be asked for against the name.

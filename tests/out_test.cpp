@@ -250,7 +250,7 @@ TEST_F(OutTest, DestinationThatIsTheImageIsRefused) {
 TEST_F(OutTest, DestinationThatIsTheImageIsRefusedInEveryFormat) {
   TestImage image;
   image.add_file("TEXT", 0x00, dos_text("HELLO\n"));
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     const std::string name = std::string("disk") + format_extension(format);
     save(image, name, format);
     const Bytes before = file(name);
@@ -270,7 +270,7 @@ TEST_F(OutTest, StandardOutputThatIsTheImageIsRefused) {
   image.add_file("CODE", 0x04, binary_content(0x300, {0x60}));
   RunOptions onto;
   onto.stdout_in_place = true;
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     SCOPED_TRACE(format_name(format));
     const std::string name = std::string("disk") + format_extension(format);
     const std::string link = std::string("link") + format_extension(format);

@@ -240,7 +240,7 @@ TEST_F(PackTest, EveryImageFormatRoundTrips) {
            {"lock", "made.dsk", "HELLO"}}) {
     ASSERT_EQ(run(args).status, 0) << command_line(args);
   }
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     SCOPED_TRACE(format_name(format));
     const std::string name = std::string("disk") + format_extension(format);
     TestImage disk;
@@ -253,9 +253,9 @@ TEST_F(PackTest, EveryImageFormatRoundTrips) {
     expect_run(run({"pack", std::string("a-") + format_name(format), packed}),
                0, "", "");
     EXPECT_EQ(image_format_of(file(packed), path(packed)),
-              format == ImageFormat::two_img_prodos ? ImageFormat::two_img_dos
-              : format == ImageFormat::woz1         ? ImageFormat::woz2
-                                                    : format);
+              format == &two_img_prodos_row ? &two_img_dos_row
+              : format == &woz1_row         ? &woz2_row
+                                            : format);
     expect_run(run({"unpack", packed, std::string("b-") + format_name(format)}),
                0, "", "");
     EXPECT_EQ(folder_of(path(std::string("a-") + format_name(format))),

@@ -43,15 +43,14 @@ ProdosVolume sound_volume(int blocks = 280) {
 
 TEST_F(ProdosCheckTest, SoundVolumeHasNoProblemsInEveryImageKind) {
   const ProdosVolume volume = sound_volume();
-  for (const ImageFormat format :
-       {ImageFormat::prodos_order, ImageFormat::dos_order,
-        ImageFormat::two_img_prodos, ImageFormat::nib, ImageFormat::woz2}) {
+  for (const FormatRow* format : {&prodos_order_row, &dos_order_row,
+                                  &two_img_prodos_row, &nib_row, &woz2_row}) {
     const std::string name = std::string("v") + format_extension(format);
     SCOPED_TRACE(name);
     volume.save(path(name), format);
     expect_run(run({"check", name}), 0, "No problems found.\n", "");
   }
-  sound_volume(3000).save(path("big.hdv"), ImageFormat::block_image);
+  sound_volume(3000).save(path("big.hdv"), &block_image_row);
   expect_run(run({"check", "big.hdv"}), 0, "No problems found.\n", "");
 }
 
@@ -174,7 +173,7 @@ TEST_F(ProdosCheckTest, EachFinding) {
     SCOPED_TRACE(c.what);
     ProdosVolume volume;
     c.damage(volume);
-    volume.save(path("v.po"), ImageFormat::prodos_order);
+    volume.save(path("v.po"), &prodos_order_row);
     const Bytes before = file("v.po");
     expect_run(run({"check", "v.po"}), 37, c.report, "");
     EXPECT_EQ(file("v.po"), before);
@@ -186,12 +185,11 @@ TEST_F(ProdosCheckTest, EachFinding) {
 TEST_F(ProdosCheckTest, UnreadableBlockOnANibbleImage) {
   ProdosVolume volume;
   const PlacedProdosFile f = volume.add_file(0, "F", pattern(100, 1));
-  Bytes nib = volume.image(ImageFormat::nib);
+  Bytes nib = volume.image(&nib_row);
   // Block 7 is track 0, its first half the sector ProDOS order keeps at
   // place 14: DOS logical sector 1.
   ASSERT_EQ(f.key_block, 7);
-  flip_bit(nib, ImageFormat::nib,
-           data_field_position(nib, ImageFormat::nib, 0, 1) + 100, 3);
+  flip_bit(nib, &nib_row, data_field_position(nib, &nib_row, 0, 1) + 100, 3);
   put("v.nib", nib);
   expect_run(run({"check", "v.nib"}), 37,
              "block 7: cannot be read\n1 problem found.\n", "");
@@ -200,7 +198,7 @@ TEST_F(ProdosCheckTest, UnreadableBlockOnANibbleImage) {
 // A sector image of another length than a disk's is told first, as for a
 // DOS disk.
 TEST_F(ProdosCheckTest, ImageOfAnotherLengthIsTold) {
-  Bytes file = sound_volume().image(ImageFormat::prodos_order);
+  Bytes file = sound_volume().image(&prodos_order_row);
   file.resize(file.size() + 40, 0);
   put("long.po", file);
   expect_run(run({"check", "long.po"}), 37,
@@ -209,10 +207,10 @@ TEST_F(ProdosCheckTest, ImageOfAnotherLengthIsTold) {
 
 // Several images: ProDOS and DOS side by side.
 TEST_F(ProdosCheckTest, SeveralImages) {
-  sound_volume().save(path("v.po"), ImageFormat::prodos_order);
+  sound_volume().save(path("v.po"), &prodos_order_row);
   ProdosVolume damaged;
   damaged.set_free(200, false);
-  damaged.save(path("d.po"), ImageFormat::prodos_order);
+  damaged.save(path("d.po"), &prodos_order_row);
   TestImage dos;
   save(dos, "x.dsk");
   expect_run(run({"check", "v.po", "d.po", "x.dsk"}), 37,

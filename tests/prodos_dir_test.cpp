@@ -158,16 +158,16 @@ std::string sample_json(const std::string& image, const std::string& format) {
 }
 
 TEST_F(ProdosDirTest, ListsTheVolumeDepthFirst) {
-  sample_volume().save(path("v.po"), ImageFormat::prodos_order);
+  sample_volume().save(path("v.po"), &prodos_order_row);
   expect_run(run({"dir", "v.po"}), 0, sample_listing, "");
   expect_run(run({"dir", "-l", "v.po"}), 0, sample_listing, "");
 }
 
 TEST_F(ProdosDirTest, JsonListsEveryEntryWithItsPath) {
-  sample_volume().save(path("v.po"), ImageFormat::prodos_order);
+  sample_volume().save(path("v.po"), &prodos_order_row);
   expect_run(run({"dir", "-j", "v.po"}), 0, sample_json("v.po", "po"), "");
   // The image's name as valid UTF-8: a lone byte as its Latin-1 character.
-  sample_volume().save(path("caf\xE9.po"), ImageFormat::prodos_order);
+  sample_volume().save(path("caf\xE9.po"), &prodos_order_row);
   expect_run(run({"dir", "-j", "caf\xE9.po"}), 0,
              sample_json("caf\\u00e9.po", "po"), "");
 }
@@ -178,21 +178,21 @@ TEST_F(ProdosDirTest, EveryImageKindOfADiskListsTheSame) {
   const ProdosVolume volume = sample_volume();
   struct Case {
     const char* name;
-    ImageFormat format;
+    const FormatRow* format;
     const char* read_as;
   };
   const Case cases[] = {
-      {"v.po", ImageFormat::prodos_order, "po"},
-      {"v.hdv", ImageFormat::prodos_order, "po"},
-      {"v.dsk", ImageFormat::dos_order, "dsk"},
-      {"v.do", ImageFormat::dos_order, "dsk"},
-      {"blocks.dsk", ImageFormat::prodos_order, "po"},
-      {"dos-order.po", ImageFormat::dos_order, "dsk"},
-      {"p.2mg", ImageFormat::two_img_prodos, "2mg"},
-      {"d.2mg", ImageFormat::two_img_dos, "2mg"},
-      {"v.nib", ImageFormat::nib, "nib"},
-      {"v1.woz", ImageFormat::woz1, "woz"},
-      {"v2.woz", ImageFormat::woz2, "woz"},
+      {"v.po", &prodos_order_row, "po"},
+      {"v.hdv", &prodos_order_row, "po"},
+      {"v.dsk", &dos_order_row, "dsk"},
+      {"v.do", &dos_order_row, "dsk"},
+      {"blocks.dsk", &prodos_order_row, "po"},
+      {"dos-order.po", &dos_order_row, "dsk"},
+      {"p.2mg", &two_img_prodos_row, "2mg"},
+      {"d.2mg", &two_img_dos_row, "2mg"},
+      {"v.nib", &nib_row, "nib"},
+      {"v1.woz", &woz1_row, "woz"},
+      {"v2.woz", &woz2_row, "woz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,14 +209,14 @@ TEST_F(ProdosDirTest, BlockVolumesOfAnySize) {
   struct Case {
     const char* name;
     int blocks;
-    ImageFormat format;
+    const FormatRow* format;
     const char* read_as;
   };
   const Case cases[] = {
-      {"big.po", 1600, ImageFormat::block_image, "po"},
-      {"big.hdv", 5000, ImageFormat::block_image, "po"},
-      {"big.2mg", 1600, ImageFormat::two_img_blocks, "2mg"},
-      {"max.hdv", 65535, ImageFormat::block_image, "po"},
+      {"big.po", 1600, &block_image_row, "po"},
+      {"big.hdv", 5000, &block_image_row, "po"},
+      {"big.2mg", 1600, &two_img_blocks_row, "2mg"},
+      {"max.hdv", 65535, &block_image_row, "po"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,12 +299,12 @@ TEST_F(ProdosDirTest, NoVolumeKeyBlockIsStatus27) {
     SCOPED_TRACE(c.what);
     ProdosVolume volume;
     volume.poke(2, c.offset, {c.value});
-    volume.save(path("v.po"), ImageFormat::prodos_order);
+    volume.save(path("v.po"), &prodos_order_row);
     expect_run(run({"dir", "v.po"}), 27, "", refusal);
   }
   ProdosVolume large("LARGE", 1600);
   large.poke(2, 4, {0x00});
-  large.save(path("large.po"), ImageFormat::block_image);
+  large.save(path("large.po"), &block_image_row);
   expect_run(run({"dir", "large.po"}), 27, "", refusal);
 }
 
@@ -332,11 +332,11 @@ TEST_F(ProdosDirTest, ChangesAreRefusedWithStatus50) {
     ProdosFile text;
     text.type = 0x04;
     volume.add_file(0, "NOTES", dos_text("HI\n"), text);
-    volume.save(path(name), std::string_view(name) == "v.nib"
-                                ? ImageFormat::nib
-                                : (std::string_view(name) == "v.po"
-                                       ? ImageFormat::prodos_order
-                                       : ImageFormat::block_image));
+    volume.save(path(name),
+                std::string_view(name) == "v.nib"
+                    ? &nib_row
+                    : (std::string_view(name) == "v.po" ? &prodos_order_row
+                                                        : &block_image_row));
     const Bytes before = file(name);
     for (std::vector<std::string> args : commands) {
       for (std::string& arg : args)
@@ -368,7 +368,7 @@ TEST_F(ProdosDirTest, DamagedDirectoryIsStatus2) {
   {
     ProdosVolume volume;
     volume.put_u16(5, 2, 3);  // the last volume directory block links back
-    volume.save(path("loop.po"), ImageFormat::prodos_order);
+    volume.save(path("loop.po"), &prodos_order_row);
   }
   {
     ProdosVolume volume;
@@ -376,14 +376,14 @@ TEST_F(ProdosDirTest, DamagedDirectoryIsStatus2) {
     (void)sub;
     // The subdirectory entry's key block lies past the volume's end.
     volume.put_u16(2, 4 + 0x27 + 0x11, 9999);
-    volume.save(path("outside.po"), ImageFormat::prodos_order);
+    volume.save(path("outside.po"), &prodos_order_row);
   }
   {
     ProdosVolume volume;
     volume.add_directory(0, "SUB");
     // The subdirectory's key block holds no subdirectory header.
     volume.poke(volume.directory_key(1), 4, {0x15});
-    volume.save(path("header.po"), ImageFormat::prodos_order);
+    volume.save(path("header.po"), &prodos_order_row);
   }
   for (const char* name : {"loop.po", "outside.po", "header.po"}) {
     SCOPED_TRACE(name);
@@ -397,10 +397,10 @@ TEST_F(ProdosDirTest, DamagedDirectoryIsStatus2) {
 // A gzip stream of a volume is read as the volume inside it; a change is
 // refused as on the plain file.
 TEST_F(ProdosDirTest, GzipVolumeIsReadAsItsContents) {
-  put("v.po.gz", gzip(sample_volume().image(ImageFormat::prodos_order)));
+  put("v.po.gz", gzip(sample_volume().image(&prodos_order_row)));
   ProdosVolume large("HARD.DISK", 1600);
   large.add_file(0, "TREE", pattern(300000, 1));
-  put("big.hdv.gz", gzip(large.image(ImageFormat::block_image)));
+  put("big.hdv.gz", gzip(large.image(&block_image_row)));
   const Bytes before = file("v.po.gz");
   expect_run(run({"dir", "v.po.gz"}), 0, sample_listing, "");
   std::string json = sample_json("v.po.gz", "po");
@@ -417,7 +417,7 @@ TEST_F(ProdosDirTest, GzipVolumeIsReadAsItsContents) {
 
 // DOS and ProDOS images listed together.
 TEST_F(ProdosDirTest, SeveralImagesOfBothKinds) {
-  sample_volume().save(path("v.po"), ImageFormat::prodos_order);
+  sample_volume().save(path("v.po"), &prodos_order_row);
   TestImage dos;
   save(dos, "d.dsk");
   const RunResult listed = run({"dir", "-j", "v.po", "d.dsk"});

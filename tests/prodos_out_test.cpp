@@ -52,7 +52,7 @@ TEST_F(ProdosOutTest, EachStorageKindComesOutWhole) {
   volume.add_file(0, "TAIL", pattern(100, 4), tail);
   ProdosFile empty = typed(0x06);
   volume.add_file(0, "EMPTY", {}, empty);
-  volume.save(path("v.po"), ImageFormat::block_image);
+  volume.save(path("v.po"), &block_image_row);
   EXPECT_EQ(sparse_file.data_blocks.size(), 3u);
 
   Bytes tail_data = pattern(100, 4);
@@ -85,7 +85,7 @@ TEST_F(ProdosOutTest, TextIsConvertedAsDosText) {
   ProdosFile lower = typed(0x04);
   lower.lower_case = 0x1E;  // Hello
   volume.add_file(inner, "HELLO", dos_text("DEEP\n"), lower);
-  volume.save(path("v.dsk"), ImageFormat::dos_order);
+  volume.save(path("v.dsk"), &dos_order_row);
 
   expect_run(run({"out", "v.dsk", "NOTES"}), 0, "HELLO\nWORLD\n", "");
   expect_run(run({"out", "v.dsk", "notes"}), 0, "HELLO\nWORLD\n", "");
@@ -109,7 +109,7 @@ TEST_F(ProdosOutTest, BinaryAndOtherTypesNeedAFile) {
   volume.add_file(0, "CODE", pattern(40, 1), typed(0x06, 0x300));
   volume.add_file(0, "SYSTEM", pattern(700, 2), typed(0xFF, 0x2000));
   volume.add_file(0, "ODD", pattern(9, 3), typed(0x2A));
-  volume.save(path("v.po"), ImageFormat::prodos_order);
+  volume.save(path("v.po"), &prodos_order_row);
   const std::vector<std::pair<std::string, Bytes>> files = {
       {"CODE", pattern(40, 1)},
       {"SYSTEM", pattern(700, 2)},
@@ -132,7 +132,7 @@ TEST_F(ProdosOutTest, ExtendedFileGivesItsDataFork) {
   volume.add_extended_file(0, "FORKED", data, pattern(300, 6), typed(0x06));
   volume.add_extended_file(0, "TEXTFORK", dos_text("DATA FORK\n"),
                            dos_text("RESOURCE\n"), typed(0x04));
-  volume.save(path("v.po"), ImageFormat::prodos_order);
+  volume.save(path("v.po"), &prodos_order_row);
   expect_run(run({"out", "v.po", "FORKED", "f.bin"}), 0, "", "");
   EXPECT_EQ(file("f.bin"), data);
   expect_run(run({"out", "-r", "v.po", "FORKED", "r.bin"}), 0, "", "");
@@ -155,7 +155,7 @@ TEST_F(ProdosOutTest, RefusalsNameWhatIsWrong) {
   volume.block(twice.key_block)[2] = volume.block(twice.key_block)[0];
   volume.block(twice.key_block)[258] = volume.block(twice.key_block)[256];
   volume.add_entry(0, "SEEDOUT", 0x1, 60000, 1, 10);
-  volume.save(path("v.po"), ImageFormat::prodos_order);
+  volume.save(path("v.po"), &prodos_order_row);
 
   const Bytes before = file("v.po");
   struct Case {
@@ -198,7 +198,7 @@ TEST_F(ProdosOutTest, PictureOfTheData) {
   ProdosVolume volume;
   volume.add_file(0, "PIC", page, typed(0x06, 0x2000));
   volume.add_file(0, "SMALL", pattern(100, 1), typed(0x06, 0x2000));
-  volume.save(path("v.po"), ImageFormat::prodos_order);
+  volume.save(path("v.po"), &prodos_order_row);
   TestImage dos;
   dos.add_file("PIC", 0x04, binary_content(0x2000, page));
   save(dos, "d.dsk");
@@ -216,7 +216,7 @@ TEST_F(ProdosOutTest, DumpsOfTheData) {
   ProdosVolume volume;
   volume.add_file(0, "CODE", code, typed(0x06, 0x0300));
   volume.add_file(0, "DATA", code, typed(0x2A, 0x0300));
-  volume.save(path("v.po"), ImageFormat::prodos_order);
+  volume.save(path("v.po"), &prodos_order_row);
   TestImage dos;
   dos.add_file("CODE", 0x04, binary_content(0x0300, code));
   // Data of another type starts at 0, as a DOS binary loaded at 0 does.
@@ -244,10 +244,9 @@ TEST_F(ProdosOutTest, UnreadableBlockIsStatus38) {
   ProdosVolume volume;
   const PlacedProdosFile f = volume.add_file(0, "F", pattern(100, 1));
   ASSERT_EQ(f.key_block, 7);
-  Bytes nib = volume.image(ImageFormat::nib);
+  Bytes nib = volume.image(&nib_row);
   // Block 7's first half: track 0, DOS logical sector 1.
-  flip_bit(nib, ImageFormat::nib,
-           data_field_position(nib, ImageFormat::nib, 0, 1) + 100, 3);
+  flip_bit(nib, &nib_row, data_field_position(nib, &nib_row, 0, 1) + 100, 3);
   put("v.nib", nib);
   expect_run(run({"out", "v.nib", "F", "f.bin"}), 38, "",
              "Unreadable block 7.\n");
@@ -265,7 +264,7 @@ TEST_F(ProdosOutTest, BasicProgramsAreListed) {
   ProdosVolume volume;
   volume.add_file(0, "HELLO", applesoft, typed(0xFC, 0x0801));
   volume.add_file(0, "COUNT", integer, typed(0xFA));
-  volume.save(path("v.po"), ImageFormat::prodos_order);
+  volume.save(path("v.po"), &prodos_order_row);
   TestImage dos;
   Bytes with_length;
   append_u16(with_length, static_cast<std::uint16_t>(applesoft.size()));
@@ -305,7 +304,7 @@ TEST_F(ProdosOutTest, RecordsOfATextFile) {
   std::copy(last.begin(), last.end(), data.begin() + 128 * 39);
   volume.add_file(0, "RECS", data, records);
   volume.add_file(0, "CODE", pattern(10, 1), typed(0x06));
-  volume.save(path("v.po"), ImageFormat::prodos_order);
+  volume.save(path("v.po"), &prodos_order_row);
   expect_run(run({"out", "-l", "128", "v.po", "RECS"}), 0,
              "0,\"FIRST,ONE\"\n39,LAST,RECORD\n", "");
   expect_run(run({"out", "-l", "128", "v.po", "CODE"}), 43, "",

@@ -32,22 +32,22 @@ TestImage files_disk() {
 }
 
 struct Copy {
-  ImageFormat order;  // the order of the bytes in the file
+  const FormatRow* order;  // the order of the bytes in the file
   std::string name;
 };
 
 const std::vector<Copy>& copies() {
   static const std::vector<Copy> all{
-      {ImageFormat::dos_order, "a.dsk"},   {ImageFormat::dos_order, "a.do"},
-      {ImageFormat::dos_order, "a.po"},    {ImageFormat::prodos_order, "a.dsk"},
-      {ImageFormat::prodos_order, "a.do"}, {ImageFormat::prodos_order, "a.po"},
-      {ImageFormat::dos_order, "A.PO"},    {ImageFormat::prodos_order, "A.DSK"},
+      {&dos_order_row, "a.dsk"},   {&dos_order_row, "a.do"},
+      {&dos_order_row, "a.po"},    {&prodos_order_row, "a.dsk"},
+      {&prodos_order_row, "a.do"}, {&prodos_order_row, "a.po"},
+      {&dos_order_row, "A.PO"},    {&prodos_order_row, "A.DSK"},
   };
   return all;
 }
 
-std::string format_word(ImageFormat order) {
-  return order == ImageFormat::dos_order ? "dsk" : "po";
+std::string format_word(const FormatRow* order) {
+  return order == &dos_order_row ? "dsk" : "po";
 }
 
 using SectorOrderTest = DfyTest;
@@ -61,7 +61,7 @@ TEST_F(SectorOrderTest, EitherOrderUnderAnyNameReadsAsTheRightlyNamedDisk) {
     SCOPED_TRACE(c.name + " holding " + format_word(c.order) + " order");
     // The rightly named disk: the same bytes under the name of their order.
     const std::string right =
-        c.order == ImageFormat::dos_order ? "right.dsk" : "right.po";
+        c.order == &dos_order_row ? "right.dsk" : "right.po";
     save(image, right, c.order);
     save(image, c.name, c.order);
     expect_run(run({"dir", c.name}), 0, run({"dir", right}).out, "");
@@ -124,7 +124,7 @@ TEST_F(SectorOrderTest, ABlankDiskOfEitherOrderTakesFilesUnderAnyName) {
   for (const Copy& c : copies()) {
     SCOPED_TRACE(c.name + " holding " + format_word(c.order) + " order");
     const std::string right =
-        c.order == ImageFormat::dos_order ? "right.dsk" : "right.po";
+        c.order == &dos_order_row ? "right.dsk" : "right.po";
     save(TestImage(), right, c.order);
     save(TestImage(), c.name, c.order);
     const std::string listed = run({"dir", "-j", c.name}).out;
@@ -251,7 +251,7 @@ TEST_F(SectorOrderTest, CheckTellsTheLengthOfASectorImageOfAnotherSize) {
              "image: 150000 bytes, not 143360\n1 problem found.\n", "");
   expect_run(run({"check", "whole.dsk"}), 0, "No problems found.\n", "");
   // Other formats have their own lengths and are not told.
-  image.save(path("d.2mg"), ImageFormat::two_img_dos);
+  image.save(path("d.2mg"), &two_img_dos_row);
   expect_run(run({"check", "d.2mg"}), 0, "No problems found.\n", "");
 }
 

@@ -51,7 +51,7 @@ Bytes new_contents(int seed) {
 }
 
 class SectorTest : public DfyTest,
-                   public ::testing::WithParamInterface<ImageFormat> {
+                   public ::testing::WithParamInterface<const FormatRow*> {
  protected:
   std::string image_name() const {
     return std::string("disk") + format_extension(GetParam());
@@ -285,7 +285,7 @@ TEST_F(SectorImageTest, ThirteenSectorImagesHaveSectorsZeroToTwelve) {
   put("new.bin", new_contents(4));
   {
     const std::string name = "disk.d13";
-    image.save(path(name), ImageFormat::d13);
+    image.save(path(name), &d13_row);
     expect_run(run({"sector", name, "20", "12"}), 0,
                sector_dump(sector_of(image.bytes, 20, 12)), "");
     const Bytes before = file(name);
@@ -306,7 +306,7 @@ TEST_F(SectorImageTest, ThirteenSectorImagesHaveSectorsZeroToTwelve) {
 
 class DamagedNibbleSectorTest
     : public DfyTest,
-      public ::testing::WithParamInterface<ImageFormat> {
+      public ::testing::WithParamInterface<const FormatRow*> {
  protected:
   std::string image_name() const {
     return std::string("disk") + format_extension(GetParam());
@@ -314,14 +314,14 @@ class DamagedNibbleSectorTest
 };
 
 TEST_P(DamagedNibbleSectorTest, ReadFailsAndWriteMakesTheFieldAnew) {
-  const ImageFormat format = GetParam();
+  const FormatRow* format = GetParam();
   const TestImage image = patterned_disk();
   image.save(path(image_name()), format);
   Bytes bytes = file(image_name());
   // One bit in the middle of the data field of track 20, sector 3.
   const std::size_t field = data_field_position(bytes, format, 20, 3);
   flip_bit(bytes, format,
-           format == ImageFormat::nib ? field + 100 : field + 100 * 8 + 3, 3);
+           format == &nib_row ? field + 100 : field + 100 * 8 + 3, 3);
   put(image_name(), bytes);
   expect_run(run({"sector", image_name(), "20", "3"}), 38, "",
              "Unreadable sector: track 20, sector 3.\n");
@@ -347,9 +347,9 @@ TEST_F(SectorImageTest, NibbleSectorWithoutItsAddressFieldIsNotWritten) {
   // nibble of its prologue (23 nibbles before the data field: prologue,
   // field and epilogue of the address, the gap, the data prologue) is a
   // sync nibble now.
-  patterned_disk().save(path("disk.nib"), ImageFormat::nib);
+  patterned_disk().save(path("disk.nib"), &nib_row);
   Bytes bytes = file("disk.nib");
-  const std::size_t field = data_field_position(bytes, ImageFormat::nib, 20, 3);
+  const std::size_t field = data_field_position(bytes, &nib_row, 20, 3);
   ASSERT_EQ(bytes[field - 23], 0xD5);
   bytes[field - 23] = 0xFF;
   put("disk.nib", bytes);
@@ -360,8 +360,7 @@ TEST_F(SectorImageTest, NibbleSectorWithoutItsAddressFieldIsNotWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedNibbleSectorTest,
-                         ::testing::Values(ImageFormat::nib, ImageFormat::woz1,
-                                           ImageFormat::woz2),
+                         ::testing::Values(&nib_row, &woz1_row, &woz2_row),
                          [](const auto& info) {
                            return std::string(format_name(info.param));
                          });
@@ -394,7 +393,7 @@ TEST_F(SectorImageTest, FailedWriteLeavesTheImageAsItWas) {
   };
   const Failure failures[] = {{"ENOSPC", "No space left on device"},
                               {"EIO", "Input/output error"}};
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     const std::string name = std::string("disk") + format_extension(format);
     patterned_disk().save(path(name), format);
     const Bytes before = file(name);

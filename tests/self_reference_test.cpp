@@ -24,7 +24,7 @@ class SelfReferenceTest : public DfyTest {
   // Saves the image as `name` in `format`, with a symbolic link to it
   // named `link`.
   void save_with_link(const std::string& name, const std::string& link,
-                      ImageFormat format) {
+                      const FormatRow* format) {
     save(image, name, format);
     std::filesystem::remove(path(link));
     std::filesystem::create_symlink(name, path(link));
@@ -43,7 +43,7 @@ class SelfReferenceTest : public DfyTest {
 const std::string onto_image = "Destination is the disk image.\n";
 
 TEST_F(SelfReferenceTest, StandardOutputOntoTheImageIsRefusedByEveryPrinter) {
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     SCOPED_TRACE(format_name(format));
     const std::string name = std::string("disk") + format_extension(format);
     const std::string link = std::string("link") + format_extension(format);
@@ -81,7 +81,7 @@ TEST_F(SelfReferenceTest, AnyImageOfSeveralThatStandardOutputIsStopsTheRun) {
   // Not even the images before it are listed: their output would go over
   // it.
   save(image, "one.dsk");
-  save(image, "two.woz", ImageFormat::woz2);
+  save(image, "two.woz", &woz2_row);
   const Bytes one = file("one.dsk");
   const Bytes two = file("two.woz");
   for (const char* words : {"dir", "dir -j", "dir -l", "check"}) {
@@ -101,7 +101,7 @@ TEST_F(SelfReferenceTest, AnyImageOfSeveralThatStandardOutputIsStopsTheRun) {
 
 TEST_F(SelfReferenceTest, InFromItsOwnImageIsRefused) {
   const std::string onto_source = "Source is the disk image.\n";
-  for (const ImageFormat format : all_image_formats) {
+  for (const FormatRow* format : all_image_formats) {
     SCOPED_TRACE(format_name(format));
     const std::string name = std::string("disk") + format_extension(format);
     const std::string link = std::string("link") + format_extension(format);

@@ -22,10 +22,11 @@ std::string text_of(const Bytes& bytes) {
 
 // Flips a bit in the middle of the data field of (track, sector) of a
 // nibble image, so that the sector fails its checksum.
-void damage_sector(Bytes& file, ImageFormat format, int track, int sector) {
+void damage_sector(Bytes& file, const FormatRow* format, int track,
+                   int sector) {
   const std::size_t field = data_field_position(file, format, track, sector);
-  flip_bit(file, format,
-           format == ImageFormat::nib ? field + 100 : field + 100 * 8 + 3, 3);
+  flip_bit(file, format, format == &nib_row ? field + 100 : field + 100 * 8 + 3,
+           3);
 }
 
 struct DamageCase {
@@ -94,8 +95,7 @@ TEST_F(UnpackDamagedTest, DamagedFilesComeOutRawUpToTheDamage) {
          return Bytes(256, 0x42);
        },
        [](Bytes& file) {
-         damage_sector(file, ImageFormat::nib, unreadable.track,
-                       unreadable.sector);
+         damage_sector(file, &nib_row, unreadable.track, unreadable.sector);
        },
        ""},
   };
@@ -113,7 +113,7 @@ TEST_F(UnpackDamagedTest, DamagedFilesComeOutRawUpToTheDamage) {
                       std::to_string(unreadable.sector) + ": cannot be read"
                 : c.finding;
     if (c.spoil) {
-      save(image, c.image_name, ImageFormat::nib);
+      save(image, c.image_name, &nib_row);
       Bytes file_bytes = file(c.image_name);
       c.spoil(file_bytes);
       put(c.image_name, file_bytes);

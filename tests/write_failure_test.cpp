@@ -256,7 +256,7 @@ TEST_F(WriteFailureTest, FailedWritesOnAThirteenSectorDisk) {
       if (!catalog_written) {
         EXPECT_EQ(track_17(after), track_17(original));
       }
-      const Bytes disk = decode_image(after, ImageFormat::d13);
+      const Bytes disk = decode_image(after, &d13_row);
       for (int t = 0; t < 35; ++t) {
         for (int s = 0; s < 13; ++s) {
           if (t == 17 || image.is_free(t, s)) continue;

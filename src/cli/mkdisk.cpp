@@ -126,8 +126,8 @@ void close_disk() {
   run_context = RunContext{};
 }
 
-int write_new_image(const char* name, ImageFormat format, std::uint8_t volume,
-                    std::uint16_t sectors) {
+int write_new_image(const char* name, const FormatRow& format,
+                    std::uint8_t volume, std::uint16_t sectors) {
   std::FILE* image = std::fopen(name, "wbx");
   if (image == nullptr) {
     std::perror(name);
@@ -190,13 +190,13 @@ int run_mkdisk(int argc, char** argv) {
                  choice.subject);
     return status_refused;
   }
-  ImageFormat format = choice.format;
+  const FormatRow* format = choice.format;
   // The sectors a track of the new disk: --sectors, else the one geometry
   // the format named holds, else those of the source of a copy, else 16.
   // A 13-sector disk named for no format of its own is a .d13.
   const bool format_named =
       args.format_word != nullptr || names_a_format(inner_image_name(name));
-  const Geometries held = format_row(format).geometries;
+  const Geometries held = format->geometries;
   std::uint16_t sectors = max_sectors_per_track;
   bool sectors_known = true;
   if (args.sectors_word != nullptr) {
@@ -236,9 +236,9 @@ int run_mkdisk(int argc, char** argv) {
     close_disk();
   }
   if (!format_named && sectors != max_sectors_per_track) {
-    format = ImageFormat::d13;
+    format = &d13_row;
   }
-  if (!holds_geometry(format_row(format).geometries, sectors)) {
+  if (!holds_geometry(format->geometries, sectors)) {
     if (sectors == max_sectors_per_track) {
       return refuse("a d13 image holds a 13-sector disk: ", name);
     } else {
@@ -273,7 +273,7 @@ int run_mkdisk(int argc, char** argv) {
     }
     if (args.greeting != nullptr) put_greeting(disk, greeting);
   }
-  return write_new_image(name, format, static_cast<std::uint8_t>(volume),
+  return write_new_image(name, *format, static_cast<std::uint8_t>(volume),
                          sectors);
 }
 

@@ -21,9 +21,7 @@ bool read_sector_for_check(TrackSector ts, SectorSpan buffer) {
 }
 
 bool report_image_size() {
-  const ImageFormat format = image_format();
-  if (format != ImageFormat::dos_order && format != ImageFormat::prodos_order)
-    return false;
+  if (!image_format().bare_sectors) return false;
   const std::uint64_t size = image_file_size();
   if (size == image_size) return false;
   std::printf("image: %llu bytes, not %lu\n",

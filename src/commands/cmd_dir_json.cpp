@@ -214,7 +214,7 @@ void cmd_dir_json() {
   put_text(document, os_key);
   put_text(document, file_system().os_name().substr(0, longest_os_name));
   put_text(document, format_key);
-  put_text(document, format_row(image_format()).name);
+  put_text(document, image_format().name);
   put_text(document, compression_key);
   put_text(document, compression_name(image_compression()));
   put_text(document, document_end);

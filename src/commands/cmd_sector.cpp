@@ -39,10 +39,7 @@ constexpr std::size_t most_counted = std::size_t{1} << 20;
 // checked their own layouts when they were opened. An image of 13 sectors
 // a track (.d13) has no sectors 13 to 15.
 void refuse_file_that_is_no_disk() {
-  const ImageFormat format = image_format();
-  if ((format == ImageFormat::dos_order ||
-       format == ImageFormat::prodos_order) &&
-      image_file_size() != image_size) {
+  if (image_format().bare_sectors && image_file_size() != image_size) {
     fatal_exit(ExitStatus::not_dos33_image,
                "Not an Apple DOS 3.3 .dsk image.\n");
   }

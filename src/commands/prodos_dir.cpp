@@ -183,7 +183,7 @@ void prodos_dir_json() {
   files_put = 0;
   walk_volume(DirectoryWalk{nullptr, put_file, nullptr, nullptr});
   put_text(out, "],\"format\":\"");
-  put_text(out, format_row(image_format()).name);
+  put_text(out, image_format().name);
   put_text(out, "\",\"compression\":\"");
   put_text(out, compression_name(image_compression()));
   put_text(out, "\"}\n");

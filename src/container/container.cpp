@@ -465,9 +465,9 @@ FormatChoice choose_new_image_file_format(const char* name,
   return choice;
 }
 
-bool write_new_image_file(std::FILE* out, DiskData disk, ImageFormat format,
-                          std::uint8_t volume, bool compressed,
-                          const DiskShape& shape) {
+bool write_new_image_file(std::FILE* out, DiskData disk,
+                          const FormatRow& format, std::uint8_t volume,
+                          bool compressed, const DiskShape& shape) {
   if (!compressed) return write_image(out, disk, format, volume, shape);
   return write_gzip_stream(out, encode_image(disk, format, volume, shape));
 }

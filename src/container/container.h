@@ -79,9 +79,9 @@ FormatChoice choose_new_image_file_format(const char* name,
 
 // Writes `disk` to `out` as a whole new image file of `format`, as a gzip
 // stream when `compressed`, and flushes it; false when a write fails.
-bool write_new_image_file(std::FILE* out, DiskData disk, ImageFormat format,
-                          std::uint8_t volume, bool compressed,
-                          const DiskShape& shape = {});
+bool write_new_image_file(std::FILE* out, DiskData disk,
+                          const FormatRow& format, std::uint8_t volume,
+                          bool compressed, const DiskShape& shape = {});
 
 // The end of a run that succeeded: a gzip image that the run changed is
 // written into a new file beside the one its name leads to (symbolic

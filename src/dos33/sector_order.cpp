@@ -40,7 +40,7 @@ TrackSector link_at(ConstSectorSpan bytes, std::size_t at) {
   return {bytes[at], bytes[at + 1]};
 }
 
-bool entry_is_sound(ImageFormat order, const CatalogEntry& entry) {
+bool entry_is_sound(const FormatRow& order, const CatalogEntry& entry) {
   const std::uint32_t walk = start_walk();
   const std::uint32_t stated = get_u16le(entry.length);
   std::uint32_t counted = 0;
@@ -69,7 +69,7 @@ bool entry_is_sound(ImageFormat order, const CatalogEntry& entry) {
 
 }  // namespace
 
-OrderReading read_in_order(ImageFormat order) {
+OrderReading read_in_order(const FormatRow& order) {
   OrderReading reading{};
   // The catalog's own walk keeps its marks in a table of its own, since
   // every entry walks its lists in between.
@@ -101,10 +101,9 @@ OrderReading read_in_order(ImageFormat order) {
 
 void choose_sector_order() {
   if (!sector_order_open_to_choice()) return;
-  const ImageFormat named = image_format();
-  const ImageFormat other = named == ImageFormat::dos_order
-                                ? ImageFormat::prodos_order
-                                : ImageFormat::dos_order;
+  const FormatRow& named = image_format();
+  const FormatRow& other =
+      &named == &dos_order_row ? prodos_order_row : dos_order_row;
   const OrderReading in_other = read_in_order(other);
   if (in_other.unsound_files != 0) return;
   const OrderReading in_named = read_in_order(named);

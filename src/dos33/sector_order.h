@@ -26,7 +26,7 @@ struct OrderReading {
   std::uint16_t unsound_files;
 };
 
-OrderReading read_in_order(ImageFormat order);
+OrderReading read_in_order(const FormatRow& order);
 
 // The other order is used, for reading and for writing, when read in it
 // every live entry is sound, there is at least one and at least as many

@@ -301,10 +301,9 @@ void store_file(std::size_t index, const ManifestFile& file) {
 
 // The work file holds the disk as a sector image: DOS order, or .d13 for
 // a 13-sector disk.
-ImageFormat work_format() {
-  return disk_sectors_per_track() == max_sectors_per_track
-             ? ImageFormat::dos_order
-             : ImageFormat::d13;
+const FormatRow& work_format() {
+  return disk_sectors_per_track() == max_sectors_per_track ? dos_order_row
+                                                           : d13_row;
 }
 
 void write_blank_work_file(const char* target, std::uint8_t volume) {
@@ -327,7 +326,7 @@ void write_blank_work_file(const char* target, std::uint8_t volume) {
 // Reads the finished disk back, puts tracks 0-2 in, and writes the file
 // again in the target's format.
 void write_final_image(const char* target, const Manifest& manifest,
-                       ImageFormat format) {
+                       const FormatRow& format) {
   std::FILE* work = std::fopen(work_path.data(), "rb");
   if (work == nullptr) image_failed(target);
   const std::size_t size =
@@ -394,15 +393,15 @@ void cmd_pack() {
   // The new disk's sectors a track: those the format holds, and where it
   // holds both, the manifest's. A 13-sector manifest and a name of no
   // format of its own make a .d13.
-  ImageFormat format = choice.format;
-  const Geometries held = format_row(format).geometries;
+  const FormatRow* format = choice.format;
+  const Geometries held = format->geometries;
   if (manifest.sectors_per_track != max_sectors_per_track &&
       run_context.format_word == nullptr &&
       !names_a_format(inner_image_name(target))) {
-    format = ImageFormat::d13;
+    format = &d13_row;
   }
   std::uint16_t sectors = manifest.sectors_per_track;
-  if (!holds_geometry(format_row(format).geometries, sectors)) {
+  if (!holds_geometry(format->geometries, sectors)) {
     sectors = holds_geometry(held, max_sectors_per_track)
                   ? max_sectors_per_track
                   : sectors_per_track_dos32;
@@ -455,7 +454,7 @@ void cmd_pack() {
   }
   if (!close_stream(run_context.image)) image_failed(target);
 
-  write_final_image(target, manifest, format);
+  write_final_image(target, manifest, *format);
   rename_onto_target(target);
   run_context.cleanup = nullptr;
 }

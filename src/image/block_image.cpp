@@ -24,8 +24,7 @@ const char* open() {
 }  // namespace
 
 // dfy-mkdisk never makes one; its encoding is ProDOS order's.
-const FormatRow block_image_row{.format = ImageFormat::block_image,
-                                .name = "po",
+const FormatRow block_image_row{.name = "po",
                                 .extension = ".po",
                                 .made_by_name = false,
                                 .detect = detect,

@@ -66,10 +66,10 @@ std::span<const std::uint8_t> encode(const FormatRow&, DiskData disk,
 
 }  // namespace
 
-const FormatRow d13_row{.format = ImageFormat::d13,
-                        .name = "d13",
+const FormatRow d13_row{.name = "d13",
                         .extension = ".d13",
                         .made_by_name = true,
+                        .word_place = 6,
                         .detect = detect,
                         .open = open,
                         .sector = sector_of,

@@ -352,8 +352,8 @@ const char* image_refusal() {
   return refusal;
 }
 
-ImageFormat image_format() {
-  return opened.row != nullptr ? opened.row->format : ImageFormat::dos_order;
+const FormatRow& image_format() {
+  return opened.row != nullptr ? *opened.row : dos_order_row;
 }
 
 std::uint16_t image_sectors_per_track() {
@@ -375,11 +375,7 @@ bool sector_readable(std::uint16_t track, std::uint16_t sector) {
 
 bool revive_sector(std::uint16_t track, std::uint16_t sector) {
   if (sector_readable(track, sector)) return true;
-  const ImageFormat format = image_format();
-  if (format != ImageFormat::nib && format != ImageFormat::woz1 &&
-      format != ImageFormat::woz2) {
-    return false;
-  }
+  if (!image_format().holds_nibbles) return false;
   // The cursor may hold the sector's old, missing bytes.
   opened.cursor_sector = 0;
   return revive_nibble_sector(track, sector);
@@ -387,9 +383,7 @@ bool revive_sector(std::uint16_t track, std::uint16_t sector) {
 
 bool sector_never_written(std::uint16_t track, std::uint16_t sector) {
   if (opened.row == nullptr) return false;
-  const ImageFormat format = opened.row->format;
-  return (format == ImageFormat::nib || format == ImageFormat::woz1 ||
-          format == ImageFormat::woz2) &&
+  return opened.row->holds_nibbles &&
          nibble_sector_never_written(track, sector);
 }
 
@@ -540,36 +534,32 @@ bool image_block_readable(std::uint32_t block) {
              nullptr;
 }
 
-bool read_image_block_in_order(ImageFormat order, std::uint32_t block,
+bool read_image_block_in_order(const FormatRow& order, std::uint32_t block,
                                BlockSpan out) {
   if (block >= image_size / block_size) return false;
-  return read_disk_block(format_row(order), block, out);
+  return read_disk_block(order, block, out);
 }
 
 bool image_holds_sectors() {
   return opened.row == nullptr || !opened.row->blocks_only;
 }
 
-ImageFormat image_named_format() {
-  return opened.named_row != nullptr ? opened.named_row->format
-                                     : ImageFormat::dos_order;
+const FormatRow& image_named_format() {
+  return opened.named_row != nullptr ? *opened.named_row : dos_order_row;
 }
 
 bool sector_order_open_to_choice() {
-  return opened.row != nullptr &&
-         (opened.row->format == ImageFormat::dos_order ||
-          opened.row->format == ImageFormat::prodos_order) &&
+  return opened.row != nullptr && opened.row->bare_sectors &&
          opened.size == image_size && opened.held == image_size;
 }
 
-ConstSectorSpan sector_in_order(ImageFormat order, std::uint16_t track,
+ConstSectorSpan sector_in_order(const FormatRow& order, std::uint16_t track,
                                 std::uint16_t sector) {
-  const FormatRow& row = format_row(order);
-  return ConstSectorSpan(row.sector(row, track, sector), sector_size);
+  return ConstSectorSpan(order.sector(order, track, sector), sector_size);
 }
 
-void use_sector_order(ImageFormat order) {
-  opened.row = &format_row(order);
+void use_sector_order(const FormatRow& order) {
+  opened.row = &order;
   opened.cursor_sector = 0;
 }
 

@@ -55,7 +55,7 @@ std::span<const std::uint8_t> image_file_contents();
 const char* image_refusal();
 
 // The format of the open image (DOS order when none is open).
-ImageFormat image_format();
+const FormatRow& image_format();
 
 // Sectors a track of the open image's disk: 16, or 13 on a DOS 3.2 disk
 // (16 when none is open).
@@ -134,7 +134,7 @@ bool image_block_readable(std::uint32_t block);
 
 // The same for a 143,360-byte sector image open to a choice of order, as
 // the block reads in `order`.
-bool read_image_block_in_order(ImageFormat order, std::uint32_t block,
+bool read_image_block_in_order(const FormatRow& order, std::uint32_t block,
                                BlockSpan out);
 
 // Whether the image holds DOS sectors: false for a block volume, which
@@ -143,15 +143,15 @@ bool image_holds_sectors();
 
 // The format the file's name and header gave, before the disk's structure
 // chose a sector order.
-ImageFormat image_named_format();
+const FormatRow& image_named_format();
 
 // Sector order of a plain sector image: whether the open image is a
 // 143,360-byte DOS- or ProDOS-order file, whose order the disk's own
 // structure may decide; a sector as it reads in either of those two
 // orders; and the order to use from now on, for reading and writing.
 bool sector_order_open_to_choice();
-ConstSectorSpan sector_in_order(ImageFormat order, std::uint16_t track,
+ConstSectorSpan sector_in_order(const FormatRow& order, std::uint16_t track,
                                 std::uint16_t sector);
-void use_sector_order(ImageFormat order);
+void use_sector_order(const FormatRow& order);
 
 }  // namespace dfy

@@ -13,15 +13,16 @@ bool detect(const ImageHead&) {
 
 }  // namespace
 
-const FormatRow dos_order_row{.format = ImageFormat::dos_order,
-                              .name = "dsk",
+const FormatRow dos_order_row{.name = "dsk",
                               .extension = ".dsk",
                               .made_by_name = true,
+                              .word_place = 1,
                               .detect = detect,
                               .open = open_sector_image,
                               .sector = sector_image_sector,
                               .store = store_sector_image,
                               .encode = encode_sector_image,
+                              .bare_sectors = true,
                               .variant = {.skew = &dos_order_skew}};
 
 }  // namespace dfy

@@ -16,10 +16,10 @@ const FormatRow* format_of_word(const char* word) {
   return nullptr;
 }
 
-// The row dfy-mkdisk makes of format value `value`, or null.
+// The row dfy-mkdisk makes whose word is at place `value`, or null.
 const FormatRow* made_row(unsigned value) {
   for (const FormatRow* row : format_table) {
-    if (row->made_by_name && static_cast<unsigned>(row->format) == value) {
+    if (row->made_by_name && row->word_place == value) {
       return row;
     }
   }
@@ -64,10 +64,10 @@ FormatChoice choose_new_image_format(const char* name,
   if (format_word == nullptr) {
     for (const FormatRow* row : format_table) {
       if (row->made_by_name && name_has_extension(name, row->extension)) {
-        return {row->format, nullptr, ""};
+        return {row, nullptr, ""};
       }
     }
-    return {ImageFormat::dos_order, nullptr, ""};
+    return {&dos_order_row, nullptr, ""};
   }
   const FormatRow* named = format_of_word(format_word);
   if (named == nullptr) {
@@ -75,20 +75,18 @@ FormatChoice choose_new_image_format(const char* name,
     constexpr std::string_view start = "format must be ";
     std::copy(start.begin(), start.end(), refusal.begin());
     list_format_words(std::span(refusal).subspan(start.size()), ", ", " or ");
-    return {ImageFormat::dos_order, refusal.data(), format_word};
+    return {&dos_order_row, refusal.data(), format_word};
   }
   // dfy tells the two sector orders apart by the name alone, so a name
   // must say which one the file holds.
   const bool po_name = name_has_extension(name, ".po");
-  if (named->format == ImageFormat::prodos_order && !po_name) {
-    return {named->format, "a ProDOS-order image needs a name ending in .po",
-            name};
+  if (named == &prodos_order_row && !po_name) {
+    return {named, "a ProDOS-order image needs a name ending in .po", name};
   }
-  if (named->format == ImageFormat::dos_order && po_name) {
-    return {named->format, "a DOS-order image cannot have a name ending in .po",
-            name};
+  if (named == &dos_order_row && po_name) {
+    return {named, "a DOS-order image cannot have a name ending in .po", name};
   }
-  return {named->format, nullptr, ""};
+  return {named, nullptr, ""};
 }
 
 }  // namespace dfy

@@ -11,7 +11,7 @@
 namespace dfy {
 
 struct FormatChoice {
-  ImageFormat format;
+  const FormatRow* format;
   // Null when the choice stands; else why it is refused, and the word or
   // name the refusal is about ("<refusal>: <subject>").
   const char* refusal;
@@ -26,7 +26,7 @@ struct FormatChoice {
 FormatChoice choose_new_image_format(const char* name, const char* format_word);
 
 // The --format words of the formats dfy-mkdisk makes, in the order of
-// their ImageFormat values ("dsk", "po", ...), `separator` between two and
+// the rows' word places ("dsk", "po", ...), `separator` between two and
 // `last_separator` before the last, into `out` as a C string (cut short
 // when it does not fit); returns `out`'s start.
 const char* list_format_words(std::span<char> out, std::string_view separator,

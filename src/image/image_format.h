@@ -2,9 +2,9 @@
 // format lives in a file of its own (dos_order.cpp, prodos_order.cpp,
 // two_img.cpp, block_image.cpp, nib.cpp, woz.cpp, d13.cpp) with its layout,
 // its detection, its decoding and its encoding, and exports only its row;
-// the rest of the program reaches it only through that row. A new format
-// is one new file, one enum value, its row's line in the table here and
-// the build file.
+// the rest of the program reaches it only through that row, and tells one
+// format from another by its row (its address or its fields). A new format
+// is one new file, its row's line in the table here and the build file.
 #pragma once
 
 #include <array>
@@ -16,22 +16,6 @@
 #include "core/disk_geometry.h"
 
 namespace dfy {
-
-enum class ImageFormat : std::uint8_t {
-  dos_order,       // .dsk: 143,360 bytes in DOS logical sector order
-  prodos_order,    // .po: the same bytes in ProDOS block order
-  two_img_dos,     // .2mg: a 64-byte 2IMG header, then DOS-order data
-  two_img_prodos,  // .2mg: a 64-byte 2IMG header, then ProDOS-order data
-  nib,             // .nib: 35 tracks of 6,656 disk nibbles
-  woz1,            // .woz version 1: bit streams in 6,656-byte track blocks
-  woz2,            // .woz version 2: bit streams in 512-byte blocks
-  // .po, .hdv: a ProDOS volume of 280 to 65,535 512-byte blocks other
-  // than one 143,360-byte disk, block n at offset 512n; blocks only
-  block_image,
-  // .2mg: a 2IMG header, then such a volume's blocks in ProDOS order
-  two_img_blocks,
-  d13,  // .d13: 116,480 bytes of a 13-sector disk, no skew
-};
 
 // A whole disk, its 143,360 bytes in DOS logical order (on a 13-sector
 // disk, places 13 to 15 of each track are not part of it).
@@ -103,7 +87,6 @@ using EncodeDisk = std::span<const std::uint8_t> (*)(
     const DiskShape& shape, std::span<std::uint8_t> out);
 
 struct FormatRow {
-  ImageFormat format;
   // The --format word of dfy-mkdisk and the "format" of dir -j.
   std::string_view name;
   // The extension dfy-mkdisk reads the format from, with its dot.
@@ -111,6 +94,8 @@ struct FormatRow {
   // Whether dfy-mkdisk's --format word and extension make this row's
   // format (of two rows with one name, the newer or plainer variant).
   bool made_by_name;
+  // The place of that word in the list of the usage texts (1 first).
+  std::uint8_t word_place = 0;
   bool (*detect)(const ImageHead& head);
   const char* (*open)();
   std::uint8_t* (*sector)(const FormatRow& row, std::uint16_t track,
@@ -122,6 +107,14 @@ struct FormatRow {
   // memory but mapped, its blocks served as they are asked for, and no
   // sector of it can be read.
   bool blocks_only = false;
+  // The file holds the disk's nibbles as a drive reads them (NIB, WOZ):
+  // a sector whose data field is damaged can be written anew, and a
+  // 13-sector disk's sectors that were never written have no data field.
+  bool holds_nibbles = false;
+  // The file is a bare sector image of one disk, in DOS or ProDOS order
+  // (no header): its size alone tells it a disk, and its catalog may show
+  // that it holds the other of the two orders.
+  bool bare_sectors = false;
   // The disks the format holds: by their sectors a track.
   Geometries geometries = Geometries::sixteen;
   FormatVariant variant = {};
@@ -159,13 +152,6 @@ inline constexpr std::array<const FormatRow*, 10> format_table{
     &d13_row,
     &prodos_order_row,
     &dos_order_row};
-
-inline const FormatRow& format_row(ImageFormat format) {
-  for (const FormatRow* row : format_table) {
-    if (row->format == format) return *row;
-  }
-  return *format_table.back();
-}
 
 // Whether `name` ends in `extension` (".po"), letters in either case.
 constexpr bool name_has_extension(std::string_view name,

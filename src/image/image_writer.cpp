@@ -11,14 +11,14 @@ std::array<std::uint8_t, std::size_t{1} << 18> file_buffer;
 
 }  // namespace
 
-std::span<const std::uint8_t> encode_image(DiskData disk, ImageFormat format,
+std::span<const std::uint8_t> encode_image(DiskData disk,
+                                           const FormatRow& format,
                                            std::uint8_t volume,
                                            const DiskShape& shape) {
-  const FormatRow& row = format_row(format);
-  return row.encode(row, disk, volume, shape, file_buffer);
+  return format.encode(format, disk, volume, shape, file_buffer);
 }
 
-bool write_image(std::FILE* out, DiskData disk, ImageFormat format,
+bool write_image(std::FILE* out, DiskData disk, const FormatRow& format,
                  std::uint8_t volume, const DiskShape& shape) {
   const auto bytes = encode_image(disk, format, volume, shape);
   return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&

@@ -16,12 +16,13 @@ namespace dfy {
 // The file's bytes for `disk` in `format`. `volume` goes into every
 // address field of the nibble formats and into the 2IMG header. The
 // bytes live in one static buffer that the next call reuses.
-std::span<const std::uint8_t> encode_image(DiskData disk, ImageFormat format,
+std::span<const std::uint8_t> encode_image(DiskData disk,
+                                           const FormatRow& format,
                                            std::uint8_t volume,
                                            const DiskShape& shape = {});
 
 // Writes encode_image's bytes to `out`; false when the write fails.
-bool write_image(std::FILE* out, DiskData disk, ImageFormat format,
+bool write_image(std::FILE* out, DiskData disk, const FormatRow& format,
                  std::uint8_t volume, const DiskShape& shape = {});
 
 }  // namespace dfy

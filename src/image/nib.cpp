@@ -124,15 +124,16 @@ std::span<const std::uint8_t> encode(const FormatRow&, DiskData disk,
 
 }  // namespace
 
-const FormatRow nib_row{.format = ImageFormat::nib,
-                        .name = "nib",
+const FormatRow nib_row{.name = "nib",
                         .extension = ".nib",
                         .made_by_name = true,
+                        .word_place = 4,
                         .detect = detect,
                         .open = open,
                         .sector = sector_of,
                         .store = store,
                         .encode = encode,
+                        .holds_nibbles = true,
                         .geometries = Geometries::both};
 
 }  // namespace dfy

@@ -16,15 +16,16 @@ bool detect(const ImageHead& head) {
 
 }  // namespace
 
-const FormatRow prodos_order_row{.format = ImageFormat::prodos_order,
-                                 .name = "po",
+const FormatRow prodos_order_row{.name = "po",
                                  .extension = ".po",
                                  .made_by_name = true,
+                                 .word_place = 2,
                                  .detect = detect,
                                  .open = open_sector_image,
                                  .sector = sector_image_sector,
                                  .store = store_sector_image,
                                  .encode = encode_sector_image,
+                                 .bare_sectors = true,
                                  .variant = {.skew = &prodos_order_skew}};
 
 }  // namespace dfy

@@ -146,8 +146,7 @@ const char* open() {
 
 }  // namespace
 
-const FormatRow two_img_blocks_row{.format = ImageFormat::two_img_blocks,
-                                   .name = "2mg",
+const FormatRow two_img_blocks_row{.name = "2mg",
                                    .extension = ".2mg",
                                    .made_by_name = false,
                                    .detect = detect_blocks,
@@ -158,8 +157,7 @@ const FormatRow two_img_blocks_row{.format = ImageFormat::two_img_blocks,
                                    .blocks_only = true,
                                    .variant = {.skew = &prodos_order_skew}};
 
-const FormatRow two_img_prodos_row{.format = ImageFormat::two_img_prodos,
-                                   .name = "2mg",
+const FormatRow two_img_prodos_row{.name = "2mg",
                                    .extension = ".2mg",
                                    .made_by_name = false,
                                    .detect = detect_prodos,
@@ -169,10 +167,10 @@ const FormatRow two_img_prodos_row{.format = ImageFormat::two_img_prodos,
                                    .encode = encode,
                                    .variant = {.skew = &prodos_order_skew}};
 
-const FormatRow two_img_dos_row{.format = ImageFormat::two_img_dos,
-                                .name = "2mg",
+const FormatRow two_img_dos_row{.name = "2mg",
                                 .extension = ".2mg",
                                 .made_by_name = true,
+                                .word_place = 3,
                                 .detect = detect_dos,
                                 .open = open,
                                 .sector = sector_image_sector,

@@ -437,8 +437,7 @@ bool store(const FormatRow& row, std::uint16_t track, std::uint16_t sector,
 
 }  // namespace
 
-const FormatRow woz1_row{.format = ImageFormat::woz1,
-                         .name = "woz",
+const FormatRow woz1_row{.name = "woz",
                          .extension = ".woz",
                          .made_by_name = false,
                          .detect = detect_woz1,
@@ -446,18 +445,20 @@ const FormatRow woz1_row{.format = ImageFormat::woz1,
                          .sector = sector_of,
                          .store = store,
                          .encode = encode,
+                         .holds_nibbles = true,
                          .geometries = Geometries::both,
                          .variant = {.woz_version = 1}};
 
-const FormatRow woz2_row{.format = ImageFormat::woz2,
-                         .name = "woz",
+const FormatRow woz2_row{.name = "woz",
                          .extension = ".woz",
                          .made_by_name = true,
+                         .word_place = 5,
                          .detect = detect_woz2,
                          .open = open_woz,
                          .sector = sector_of,
                          .store = store,
                          .encode = encode,
+                         .holds_nibbles = true,
                          .geometries = Geometries::both,
                          .variant = {.woz_version = 2}};
 

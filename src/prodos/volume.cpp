@@ -22,7 +22,7 @@ constinit std::uint32_t map_block_number = 0;
 constinit bool map_block_held = false;
 constinit bool map_block_readable = false;
 
-bool key_block_in_order(ImageFormat order) {
+bool key_block_in_order(const FormatRow& order) {
   BlockBuffer block{};
   return read_image_block_in_order(order, volume_key_block, block) &&
          is_volume_key_block(block);
@@ -34,10 +34,9 @@ bool find_prodos_volume() {
   prodos_volume = ProdosVolume{};
   map_block_held = false;
   if (sector_order_open_to_choice()) {
-    const ImageFormat named = image_named_format();
-    const ImageFormat other = named == ImageFormat::dos_order
-                                  ? ImageFormat::prodos_order
-                                  : ImageFormat::dos_order;
+    const FormatRow& named = image_named_format();
+    const FormatRow& other =
+        &named == &dos_order_row ? prodos_order_row : dos_order_row;
     if (key_block_in_order(named)) {
       use_sector_order(named);
     } else if (key_block_in_order(other)) {

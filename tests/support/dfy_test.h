@@ -34,7 +34,7 @@ class DfyTest : public ::testing::Test {
   }
   // Saves the disk as a file of `format` (volume 254 in its fields).
   void save(const TestImage& image, const std::string& name,
-            ImageFormat format) {
+            const FormatRow* format) {
     image.save(path(name), format);
   }
   Bytes file(const std::string& name) const { return read_file(path(name)); }

@@ -348,35 +348,29 @@ Bytes ProdosVolume::dos_order() const {
   return dos_order_of_blocks(blocks);
 }
 
-Bytes ProdosVolume::image(ImageFormat format) const {
-  switch (format) {
-    case ImageFormat::prodos_order:
-    case ImageFormat::block_image:
-      return blocks;
-    case ImageFormat::two_img_blocks: {
-      Bytes file(64);
-      std::copy_n("2IMG", 4, file.begin());
-      std::copy_n("TEST", 4, file.begin() + 4);
-      put16(file, 8, 64);
-      put16(file, 10, 1);
-      put32(file, 12, 1);
-      put32(file, 20, static_cast<std::uint32_t>(total_blocks));
-      put32(file, 24, 64);
-      put32(file, 28, static_cast<std::uint32_t>(blocks.size()));
-      file.insert(file.end(), blocks.begin(), blocks.end());
-      return file;
-    }
-    default: {
-      const Bytes disk = dos_order();
-      const auto encoded =
-          encode_image(DiskData(disk.data(), image_size), format, 254);
-      return Bytes(encoded.begin(), encoded.end());
-    }
+Bytes ProdosVolume::image(const FormatRow* format) const {
+  if (format == &prodos_order_row || format == &block_image_row) return blocks;
+  if (format == &two_img_blocks_row) {
+    Bytes file(64);
+    std::copy_n("2IMG", 4, file.begin());
+    std::copy_n("TEST", 4, file.begin() + 4);
+    put16(file, 8, 64);
+    put16(file, 10, 1);
+    put32(file, 12, 1);
+    put32(file, 20, static_cast<std::uint32_t>(total_blocks));
+    put32(file, 24, 64);
+    put32(file, 28, static_cast<std::uint32_t>(blocks.size()));
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    return file;
   }
+  const Bytes disk = dos_order();
+  const auto encoded =
+      encode_image(DiskData(disk.data(), image_size), *format, 254);
+  return Bytes(encoded.begin(), encoded.end());
 }
 
 void ProdosVolume::save(const std::filesystem::path& path,
-                        ImageFormat format) const {
+                        const FormatRow* format) const {
   write_file(path, image(format));
 }
 

@@ -92,10 +92,10 @@ class ProdosVolume {
   // The volume as a file of `format`: the blocks as they are (.po, .hdv
   // and a block 2IMG), or, for a volume of 280 blocks, the disk in DOS
   // order, 2IMG, NIB or WOZ (through the program's own image writer).
-  Bytes image(ImageFormat format) const;
+  Bytes image(const FormatRow* format) const;
   // The 143,360 bytes of a 280-block volume in DOS logical order.
   Bytes dos_order() const;
-  void save(const std::filesystem::path& path, ImageFormat format) const;
+  void save(const std::filesystem::path& path, const FormatRow* format) const;
 
  private:
   struct Directory {

@@ -22,10 +22,10 @@ namespace {
 
 constexpr int map_offset = 56;
 
-Bytes encode_image_bytes(const Bytes& disk, ImageFormat format,
+Bytes encode_image_bytes(const Bytes& disk, const FormatRow* format,
                          std::uint8_t volume) {
   const auto encoded =
-      encode_image(DiskData(disk.data(), image_size), format, volume);
+      encode_image(DiskData(disk.data(), image_size), *format, volume);
   return Bytes(encoded.begin(), encoded.end());
 }
 
@@ -167,8 +167,8 @@ std::array<long, 16> data_fields_of(const std::vector<ReadNibble>& nibbles,
   return found;
 }
 
-TrackReads nibble_tracks(const Bytes& file, ImageFormat format) {
-  if (format == ImageFormat::nib) {
+TrackReads nibble_tracks(const Bytes& file, const FormatRow* format) {
+  if (format == &nib_row) {
     if (file.size() != 232960) throw std::runtime_error("NIB of wrong size");
     return nib_tracks(file);
   }
@@ -176,12 +176,11 @@ TrackReads nibble_tracks(const Bytes& file, ImageFormat format) {
   return woz_tracks(file);
 }
 
-bool is_nibble_format(ImageFormat format) {
-  return format == ImageFormat::nib || format == ImageFormat::woz1 ||
-         format == ImageFormat::woz2;
+bool is_nibble_format(const FormatRow* format) {
+  return format == &nib_row || format == &woz1_row || format == &woz2_row;
 }
 
-Bytes decode_nibbles(const Bytes& file, ImageFormat format) {
+Bytes decode_nibbles(const Bytes& file, const FormatRow* format) {
   const TrackReads tracks = nibble_tracks(file, format);
   Bytes disk(image_size);
   for (std::size_t t = 0; t < track_count; ++t) {
@@ -409,10 +408,10 @@ bool holds_thirteen_sectors(const TrackReads& tracks) {
 
 }  // namespace
 
-Bytes thirteen_sector_file(ImageFormat format, const TestImage& image,
+Bytes thirteen_sector_file(const FormatRow* format, const TestImage& image,
                            const std::set<std::pair<int, int>>& never_written,
                            std::uint8_t volume) {
-  if (format == ImageFormat::nib) {
+  if (format == &nib_row) {
     Bytes file(232960, 0xFF);
     for (std::uint8_t t = 0; t < track_count; ++t) {
       std::vector<std::uint8_t> nibbles;
@@ -424,12 +423,12 @@ Bytes thirteen_sector_file(ImageFormat format, const TestImage& image,
     }
     return file;
   }
-  if (format != ImageFormat::woz1 && format != ImageFormat::woz2)
+  if (format != &woz1_row && format != &woz2_row)
     throw std::runtime_error("13-sector disks come as NIB or WOZ");
   // The program's own WOZ file of a blank disk gives the chunks; each
   // track's stream is then replaced, in the room the file has for it.
   Bytes file = encode_image_bytes(TestImage(volume).bytes, format, volume);
-  const bool version2 = format == ImageFormat::woz2;
+  const bool version2 = format == &woz2_row;
   for (std::uint8_t t = 0; t < track_count; ++t) {
     std::vector<std::uint8_t> nibbles;
     std::vector<bool> sync;
@@ -473,7 +472,7 @@ Bytes thirteen_sector_file(ImageFormat format, const TestImage& image,
 }
 
 ThirteenSectorDisk decode_thirteen_sector_file(const Bytes& file,
-                                               ImageFormat format) {
+                                               const FormatRow* format) {
   const TrackReads tracks = nibble_tracks(file, format);
   ThirteenSectorDisk decoded{Bytes(image_size), {}};
   for (std::size_t t = 0; t < track_count; ++t) {
@@ -686,111 +685,76 @@ void TestImage::save(const std::filesystem::path& path) const {
   write_file(path, sectors_per_track == 16 ? bytes : to_d13(bytes));
 }
 
-void TestImage::save(const std::filesystem::path& path, ImageFormat format,
+void TestImage::save(const std::filesystem::path& path, const FormatRow* format,
                      std::uint8_t volume) const {
   const auto encoded =
-      encode_image(DiskData(bytes.data(), image_size), format, volume,
+      encode_image(DiskData(bytes.data(), image_size), *format, volume,
                    DiskShape{static_cast<std::uint16_t>(sectors_per_track)});
   write_file(path, Bytes(encoded.begin(), encoded.end()));
 }
 
-const char* format_name(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::dos_order:
-      return "dsk";
-    case ImageFormat::prodos_order:
-      return "po";
-    case ImageFormat::two_img_dos:
-      return "2mg-dos";
-    case ImageFormat::two_img_prodos:
-      return "2mg-po";
-    case ImageFormat::nib:
-      return "nib";
-    case ImageFormat::woz1:
-      return "woz1";
-    case ImageFormat::woz2:
-      return "woz2";
-    case ImageFormat::block_image:
-      return "blocks";
-    case ImageFormat::two_img_blocks:
-      return "2mg-blocks";
-    case ImageFormat::d13:
-      return "d13";
+const char* format_name(const FormatRow* format) {
+  constexpr std::pair<const FormatRow*, const char*> names[] = {
+      {&dos_order_row, "dsk"},
+      {&prodos_order_row, "po"},
+      {&two_img_dos_row, "2mg-dos"},
+      {&two_img_prodos_row, "2mg-po"},
+      {&nib_row, "nib"},
+      {&woz1_row, "woz1"},
+      {&woz2_row, "woz2"},
+      {&block_image_row, "blocks"},
+      {&two_img_blocks_row, "2mg-blocks"},
+      {&d13_row, "d13"}};
+  for (const auto& [row, name] : names) {
+    if (row == format) return name;
   }
   return "?";
 }
 
-const char* format_extension(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::dos_order:
-      return ".dsk";
-    case ImageFormat::prodos_order:
-    case ImageFormat::block_image:
-      return ".po";
-    case ImageFormat::two_img_dos:
-    case ImageFormat::two_img_prodos:
-    case ImageFormat::two_img_blocks:
-      return ".2mg";
-    case ImageFormat::nib:
-      return ".nib";
-    case ImageFormat::woz1:
-    case ImageFormat::woz2:
-      return ".woz";
-    case ImageFormat::d13:
-      return ".d13";
-  }
-  return "";
+const char* format_extension(const FormatRow* format) {
+  return format->extension.data();
 }
 
-ImageFormat image_format_of(const Bytes& file,
-                            const std::filesystem::path& name) {
-  if (is_woz(file))
-    return starts_with(file, "WOZ1") ? ImageFormat::woz1 : ImageFormat::woz2;
+const FormatRow* image_format_of(const Bytes& file,
+                                 const std::filesystem::path& name) {
+  if (is_woz(file)) return starts_with(file, "WOZ1") ? &woz1_row : &woz2_row;
   if (starts_with(file, "2IMG")) {
-    return u32_at(file, 12) == 1 ? ImageFormat::two_img_prodos
-                                 : ImageFormat::two_img_dos;
+    return u32_at(file, 12) == 1 ? &two_img_prodos_row : &two_img_dos_row;
   }
-  if (file.size() == 232960) return ImageFormat::nib;
-  if (file.size() == 116480) return ImageFormat::d13;
+  if (file.size() == 232960) return &nib_row;
+  if (file.size() == 116480) return &d13_row;
   std::string extension = name.extension().string();
   for (char& c : extension)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".po" ? ImageFormat::prodos_order
-                            : ImageFormat::dos_order;
+  return extension == ".po" ? &prodos_order_row : &dos_order_row;
 }
 
-Bytes decode_image(const Bytes& file, ImageFormat format) {
-  switch (format) {
-    case ImageFormat::dos_order:
-      if (file.size() != image_size)
-        throw std::runtime_error("sector image of wrong size");
-      return file;
-    case ImageFormat::prodos_order:
-      return from_prodos_order(file);
-    case ImageFormat::two_img_dos:
-    case ImageFormat::two_img_prodos: {
-      if (!starts_with(file, "2IMG")) throw std::runtime_error("not a 2IMG");
-      const std::size_t offset = u32_at(file, 24);
-      const std::size_t length = u32_at(file, 28);
-      if (length != image_size || offset + length > file.size())
-        throw std::runtime_error("2IMG data of wrong size");
-      const Bytes data(
-          file.begin() + static_cast<std::ptrdiff_t>(offset),
-          file.begin() + static_cast<std::ptrdiff_t>(offset + length));
-      return u32_at(file, 12) == 1 ? from_prodos_order(data) : data;
-    }
-    case ImageFormat::nib:
-    case ImageFormat::woz1:
-    case ImageFormat::woz2:
-      if (holds_thirteen_sectors(nibble_tracks(file, format)))
-        return decode_thirteen_sector_file(file, format).disk;
-      return decode_nibbles(file, format);
-    case ImageFormat::block_image:
-    case ImageFormat::two_img_blocks:
-      throw std::runtime_error("a block volume holds no DOS disk");
-    case ImageFormat::d13:
-      return from_d13(file);
+Bytes decode_image(const Bytes& file, const FormatRow* format) {
+  if (format == &dos_order_row) {
+    if (file.size() != image_size)
+      throw std::runtime_error("sector image of wrong size");
+    return file;
   }
+  if (format == &prodos_order_row) return from_prodos_order(file);
+  if (format == &two_img_dos_row || format == &two_img_prodos_row) {
+    if (!starts_with(file, "2IMG")) throw std::runtime_error("not a 2IMG");
+    const std::size_t offset = u32_at(file, 24);
+    const std::size_t length = u32_at(file, 28);
+    if (length != image_size || offset + length > file.size())
+      throw std::runtime_error("2IMG data of wrong size");
+    const Bytes data(
+        file.begin() + static_cast<std::ptrdiff_t>(offset),
+        file.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    return u32_at(file, 12) == 1 ? from_prodos_order(data) : data;
+  }
+  if (is_nibble_format(format)) {
+    if (holds_thirteen_sectors(nibble_tracks(file, format)))
+      return decode_thirteen_sector_file(file, format).disk;
+    return decode_nibbles(file, format);
+  }
+  if (format == &block_image_row || format == &two_img_blocks_row)
+    throw std::runtime_error("a block volume holds no DOS disk");
+  if (format == &d13_row) return from_d13(file);
   throw std::runtime_error("unknown format");
 }
 
@@ -799,7 +763,7 @@ Bytes dos_order_of(const std::filesystem::path& path) {
   return decode_image(file, image_format_of(file, path));
 }
 
-std::size_t data_field_position(const Bytes& file, ImageFormat format,
+std::size_t data_field_position(const Bytes& file, const FormatRow* format,
                                 int track, int sector) {
   if (!is_nibble_format(format))
     throw std::runtime_error("not a nibble format");
@@ -812,8 +776,9 @@ std::size_t data_field_position(const Bytes& file, ImageFormat format,
   return tracks[t][static_cast<std::size_t>(at)].position;
 }
 
-void flip_bit(Bytes& file, ImageFormat format, std::size_t position, int bit) {
-  if (format == ImageFormat::nib) {
+void flip_bit(Bytes& file, const FormatRow* format, std::size_t position,
+              int bit) {
+  if (format == &nib_row) {
     file.at(position) ^= static_cast<std::uint8_t>(1u << bit);
     return;
   }

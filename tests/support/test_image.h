@@ -73,31 +73,29 @@ class TestImage {
   void save(const std::filesystem::path& path) const;
   // Saves the disk as a file of `format`, made by the program's own image
   // writer; `volume` goes into the address fields and the 2IMG header.
-  void save(const std::filesystem::path& path, ImageFormat format,
+  void save(const std::filesystem::path& path, const FormatRow* format,
             std::uint8_t volume = 254) const;
 };
 
 // Every format a disk can be saved in.
-inline constexpr ImageFormat all_image_formats[] = {
-    ImageFormat::dos_order,   ImageFormat::prodos_order,
-    ImageFormat::two_img_dos, ImageFormat::two_img_prodos,
-    ImageFormat::nib,         ImageFormat::woz1,
-    ImageFormat::woz2};
+inline constexpr const FormatRow* all_image_formats[] = {
+    &dos_order_row, &prodos_order_row, &two_img_dos_row, &two_img_prodos_row,
+    &nib_row,       &woz1_row,         &woz2_row};
 // Every format a 13-sector disk can be saved in.
-inline constexpr ImageFormat all_13_sector_formats[] = {
-    ImageFormat::d13, ImageFormat::nib, ImageFormat::woz1, ImageFormat::woz2};
+inline constexpr const FormatRow* all_13_sector_formats[] = {
+    &d13_row, &nib_row, &woz1_row, &woz2_row};
 // A short name for test output and file names ("dsk", "po", "2mg-dos",
 // "2mg-po", "nib", "woz1", "woz2", "d13").
-const char* format_name(ImageFormat format);
+const char* format_name(const FormatRow* format);
 // A file name extension dfy reads the format from (".dsk", ".po", ".2mg",
 // ".nib", ".woz", ".d13").
-const char* format_extension(ImageFormat format);
+const char* format_extension(const FormatRow* format);
 
 // The format of an image file, decided as dfy decides it: WOZ and 2IMG by
 // their headers, NIB by its size, .d13 by its size, ProDOS order by a name
 // ending in .po (either case), DOS order otherwise.
-ImageFormat image_format_of(const Bytes& file,
-                            const std::filesystem::path& name);
+const FormatRow* image_format_of(const Bytes& file,
+                                 const std::filesystem::path& name);
 
 // The disk an image file holds, as its 143,360 bytes in DOS logical order.
 // Nibble images are decoded independently of the program's readers: each
@@ -105,7 +103,7 @@ ImageFormat image_format_of(const Bytes& file,
 // the 6-and-2 codec (the tests' own 5-and-3 decoder for a 13-sector disk,
 // whose never-written sectors read as zeros). Throws std::runtime_error naming
 // the first sector that cannot be found or decoded.
-Bytes decode_image(const Bytes& file, ImageFormat format);
+Bytes decode_image(const Bytes& file, const FormatRow* format);
 // decode_image of a file, in the format image_format_of gives it.
 Bytes dos_order_of(const std::filesystem::path& path);
 
@@ -114,12 +112,12 @@ Bytes dos_order_of(const std::filesystem::path& path);
 // the offset of the first nibble's first bit from the start of the file,
 // in bits (the bit is bit 7 - offset % 8 of byte offset / 8). Throws when
 // the sector is not found. For damaging a sector on purpose.
-std::size_t data_field_position(const Bytes& file, ImageFormat format,
+std::size_t data_field_position(const Bytes& file, const FormatRow* format,
                                 int track, int sector);
 // Flips one bit of a nibble image: a byte offset and bit (0-7, 7 the top
 // bit) for NIB, a bit offset as data_field_position gives for WOZ. A WOZ
 // file's CRC is recomputed so that only the track data is damaged.
-void flip_bit(Bytes& file, ImageFormat format, std::size_t position,
+void flip_bit(Bytes& file, const FormatRow* format, std::size_t position,
               int bit = 0);
 
 // The CRC-32 of WOZ files (zlib's), continuing `crc` (0 to start).
@@ -132,7 +130,7 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 // (track, sector) have an address field and no data field, as DOS 3.2's
 // INIT leaves them. WOZ self-syncs are nine bits long.
 Bytes thirteen_sector_file(
-    ImageFormat format, const TestImage& image,
+    const FormatRow* format, const TestImage& image,
     const std::set<std::pair<int, int>>& never_written = {},
     std::uint8_t volume = 254);
 // The other way, with the tests' own 5-and-3 decoder: the disk in memory
@@ -143,7 +141,7 @@ struct ThirteenSectorDisk {
   std::set<std::pair<int, int>> never_written;
 };
 ThirteenSectorDisk decode_thirteen_sector_file(const Bytes& file,
-                                               ImageFormat format);
+                                               const FormatRow* format);
 
 // DOS text: bit 7 set on every character, '\n' stored as 0x8D.
 Bytes dos_text(std::string_view host_text);
