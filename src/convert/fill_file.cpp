@@ -24,7 +24,8 @@ constexpr std::size_t binary_header_size = 4;
 // sectors too, each naming 122 blocks: a source that fills either table
 // never fits, and storing what was laid out still ends with Disk Full.
 constexpr std::size_t most_sectors = max_sector_count;
-constexpr std::size_t most_blocks = std::size_t{max_sector_count} * pairs_per_list;
+constexpr std::size_t most_blocks =
+    std::size_t{max_sector_count} * pairs_per_list;
 
 constinit std::array<std::uint8_t, most_sectors * sector_size> data{};
 constinit std::array<std::uint16_t, most_blocks> blocks{};

@@ -12,7 +12,8 @@ namespace {
 // limit and one more list; one that does not count stops at a loop, so
 // its pairs number at most a list's worth for every sector.
 constexpr std::size_t most_data_sectors = max_sector_count + pairs_per_list;
-constexpr std::size_t most_blocks = std::size_t{max_sector_count} * pairs_per_list;
+constexpr std::size_t most_blocks =
+    std::size_t{max_sector_count} * pairs_per_list;
 
 constinit std::array<std::uint8_t, most_data_sectors * sector_size> data{};
 constinit std::array<std::uint16_t, most_blocks> blocks{};
