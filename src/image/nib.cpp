@@ -60,19 +60,14 @@ const char* open() {
   NibbleTracks tracks{};
   for (std::uint32_t t = 0; t < track_count; ++t)
     tracks[t] = {t * track_size, track_size};
-  open_nibble_disk(file_bytes(), NibbleCoding::bytes, tracks, decoded_disk());
-  if (holds_13_sector_disk()) {
-    read_13_sector_fields();
-    opened.sectors_per_track = sectors_per_track_dos32;
-  }
+  opened.sectors_per_track = open_nibble_image(
+      file_bytes(), NibbleCoding::bytes, tracks, decoded_disk());
   return nullptr;
 }
 
 std::uint8_t* sector_of(const FormatRow&, std::uint16_t track,
                         std::uint16_t sector) {
-  if (!nibble_sector_readable(track, sector)) return nullptr;
-  return decoded_disk().data() +
-         (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
+  return nibble_disk_sector(track, sector);
 }
 
 bool store(const FormatRow& row, std::uint16_t track, std::uint16_t sector,

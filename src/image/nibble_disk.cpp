@@ -297,6 +297,20 @@ bool nibble_sector_writable(std::uint16_t track, std::uint16_t sector) {
   return place.readable && (!place.never_written || place.gap_has_room);
 }
 
+std::uint16_t open_nibble_image(std::span<const std::uint8_t> file,
+                                NibbleCoding coding, const NibbleTracks& tracks,
+                                std::span<std::uint8_t, image_size> disk) {
+  open_nibble_disk(file, coding, tracks, disk);
+  if (holds_13_sector_disk()) read_13_sector_fields();
+  return sectors_in_use;
+}
+
+std::uint8_t* nibble_disk_sector(std::uint16_t track, std::uint16_t sector) {
+  if (!nibble_sector_readable(track, sector)) return nullptr;
+  return disk_in_use +
+         (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
+}
+
 void close_nibble_disk() {
   coding_in_use = NibbleCoding::bytes;
   track_places = {};

@@ -77,6 +77,16 @@ void read_13_sector_fields();
 bool nibble_sector_never_written(std::uint16_t track, std::uint16_t sector);
 bool nibble_sector_writable(std::uint16_t track, std::uint16_t sector);
 
+// Starts on a nibble file as open_nibble_disk does and tells whether it
+// holds a 13-sector disk, in which case its own fields are read from then
+// on: the disk's sectors a track.
+std::uint16_t open_nibble_image(std::span<const std::uint8_t> file,
+                                NibbleCoding coding, const NibbleTracks& tracks,
+                                std::span<std::uint8_t, image_size> disk);
+
+// The bytes of a sector in the disk, or null when it cannot be read.
+std::uint8_t* nibble_disk_sector(std::uint16_t track, std::uint16_t sector);
+
 // Forgets the nibble file: no track is decoded and no sector readable.
 void close_nibble_disk();
 

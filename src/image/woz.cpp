@@ -387,19 +387,14 @@ const char* open_woz() {
   }
   NibbleTracks tracks{};
   if (const char* fault = find_tracks(file, chunks, tracks)) return fault;
-  open_nibble_disk(file, NibbleCoding::bits, tracks, decoded_disk());
-  if (holds_13_sector_disk()) {
-    read_13_sector_fields();
-    opened.sectors_per_track = sectors_per_track_dos32;
-  }
+  opened.sectors_per_track =
+      open_nibble_image(file, NibbleCoding::bits, tracks, decoded_disk());
   return nullptr;
 }
 
 std::uint8_t* sector_of(const FormatRow&, std::uint16_t track,
                         std::uint16_t sector) {
-  if (!nibble_sector_readable(track, sector)) return nullptr;
-  return decoded_disk().data() +
-         (std::size_t{track} * max_sectors_per_track + sector) * sector_size;
+  return nibble_disk_sector(track, sector);
 }
 
 // The sector's data field is re-encoded in the file's bytes; the bytes it
