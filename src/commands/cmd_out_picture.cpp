@@ -46,10 +46,13 @@ void cmd_out_picture() {
   // The destination is opened only for a page, so a refused file leaves it
   // alone.
   const PageData picture = page_data(file.view, binary_body);
-  page = picture.page.data();
-  const std::uint32_t size = picture.size;
-  const ScreenPage page = screen_page_of_size(size);
-  if (page == ScreenPage::none) {
+  write_page_picture(picture.page.data(), picture.size);
+}
+
+void write_page_picture(const std::uint8_t* page_bytes, std::uint32_t size) {
+  page = page_bytes;
+  const ScreenPage kind = screen_page_of_size(size);
+  if (kind == ScreenPage::none) {
     std::snprintf(refusal.data(), refusal.size(),
                   "Not a screen picture: %lu bytes.\n",
                   static_cast<unsigned long>(size));
@@ -57,7 +60,7 @@ void cmd_out_picture() {
   }
   open_destination("wb");
   const char* failure = write_png(
-      run_context.output, page == ScreenPage::hires ? paint_hires : paint_lores,
+      run_context.output, kind == ScreenPage::hires ? paint_hires : paint_lores,
       screen_colours);
   if (failure != nullptr) {
     const char* name =

@@ -2,6 +2,8 @@
 // finding the file, and the refusal of a record length.
 #pragma once
 
+#include <cstdint>
+
 namespace dfy {
 
 // Finds the live entry named target_name (or the one named so ignoring
@@ -19,5 +21,11 @@ void write_out_file();
 // out -l: ends the run with status 43, for a record length that is not a
 // number from 1 to 32767 or a file that is not of type T.
 [[noreturn]] void refuse_record_length();
+
+// out -p: writes `size` bytes of a file's data, laid out from its first
+// byte in `page` (a hi-res page's length, zeros past the data), to the
+// destination as a PNG picture. Ends the run with status 44, the
+// destination untouched, when the size is that of no screen page.
+void write_page_picture(const std::uint8_t* page, std::uint32_t size);
 
 }  // namespace dfy

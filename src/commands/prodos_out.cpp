@@ -21,8 +21,6 @@
 #include "core/file_view.h"
 #include "core/run_context.h"
 #include "disasm/disassemble.h"
-#include "picture/png_file.h"
-#include "picture/screen_colours.h"
 #include "picture/screen_page.h"
 #include "prodos/directory_walk.h"
 #include "prodos/file_types.h"
@@ -131,14 +129,6 @@ FileView program_view(const Fork& fork) {
 // out -p: the data as a screen page.
 constinit std::array<std::uint8_t, hires_page_size> page{};
 
-void paint_hires(std::uint16_t y, PictureRow row) {
-  paint_hires_row(page, y, row);
-}
-
-void paint_lores(std::uint16_t y, PictureRow row) {
-  paint_lores_row(page, y, row);
-}
-
 // out -x, out -d: text, to standard output without a destination; a
 // binary file's data starts at its load address, the aux type.
 void open_text_destination() {
@@ -209,28 +199,9 @@ void prodos_out_records() {
 
 void prodos_out_picture() {
   const std::span<const std::uint8_t> data = find_and_gather();
-  const auto size = static_cast<std::uint32_t>(data.size());
-  const ScreenPage kind = screen_page_of_size(size);
-  if (kind == ScreenPage::none) {
-    static std::array<char, 64> refusal;
-    std::snprintf(refusal.data(), refusal.size(),
-                  "Not a screen picture: %lu bytes.\n",
-                  static_cast<unsigned long>(size));
-    fatal_exit(ExitStatus::not_a_picture, refusal.data());
-  }
   page.fill(0);
-  std::copy(data.begin(), data.end(), page.begin());
-  open_destination("wb");
-  const char* failure = write_png(
-      run_context.output, kind == ScreenPage::hires ? paint_hires : paint_lores,
-      screen_colours);
-  if (failure != nullptr) {
-    const char* name =
-        run_context.output == stdout ? "stdout" : run_context.host_name;
-    std::fprintf(stderr, "%s: %s\n", name, failure);
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
-  close_output();
+  std::copy_n(data.begin(), std::min(data.size(), page.size()), page.begin());
+  write_page_picture(page.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 }  // namespace
