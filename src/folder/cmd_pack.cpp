@@ -36,6 +36,8 @@
 #include "dos33/vtoc.h"
 #include "folder/folder_commands.h"
 #include "folder/manifest.h"
+#include "folder/pack_work.h"
+#include "folder/volume_folders.h"
 #include "host/regular_file.h"
 #include "image/disk_shape.h"
 #include "image/format_names.h"
@@ -113,71 +115,16 @@ void mark_never_written(bool boot) {
   }
 }
 
-// ---- Paths.
-
-constexpr std::size_t path_capacity = 4096 + 300;
-constinit std::array<char, path_capacity> host_path{};
-constinit std::array<char, path_capacity> work_path{};
-
-const char* path_in_folder(const char* name) {
-  std::snprintf(host_path.data(), host_path.size(), "%s/%s",
-                run_context.folder_name, name);
-  return host_path.data();
-}
-
-[[noreturn]] void image_failed(const char* name) {
-  report_file_error(name);
-  fatal_exit(ExitStatus::image_write_failed, "");
-}
-
-void remove_work_file() {
-  std::remove(work_path.data());
-}
-
-// The work file: ".<name>.<process>.tmp" in the target's folder, made
-// exclusively. Its name never ends in .po, so it is read in DOS order.
-std::FILE* create_work_file(const char* target) {
-  const char* slash = std::strrchr(target, '/');
-  const int folder_length =
-      slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
-  const char* base = target + folder_length;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const int length = std::snprintf(
-        work_path.data(), work_path.size(), "%.*s.%s.%ld-%u.tmp", folder_length,
-        target, base, static_cast<long>(getpid()), attempt);
-    if (length < 0 || static_cast<std::size_t>(length) >= work_path.size()) {
-      errno = ENAMETOOLONG;
-      image_failed(target);
-    }
-    std::FILE* file = std::fopen(work_path.data(), "wbx");
-    if (file != nullptr) {
-      run_context.cleanup = remove_work_file;
-      return file;
-    }
-    if (errno != EEXIST) image_failed(target);
-  }
-  image_failed(target);
-}
-
 // ---- Files of the folder.
 
 // Every file the manifest names must be a regular file of the folder, not
 // a link that could lead out of it.
 void check_folder_file(const char* name, bool boot, std::size_t index,
                        std::uint16_t sectors) {
-  struct stat status {};
-  const char* problem = nullptr;
-  if (lstat(path_in_folder(name), &status) != 0) {
-    if (errno != ENOENT) {
-      report_file_error(host_path.data());
-      fatal_exit(ExitStatus::in_read_failed, "");
-    }
-    problem = "is missing";
-  } else if (S_ISLNK(status.st_mode)) {
-    problem = "is a symbolic link";
-  } else if (!S_ISREG(status.st_mode)) {
-    problem = "is not a regular file";
-  } else if (boot && status.st_size != static_cast<off_t>(boot_size(sectors))) {
+  off_t size = 0;
+  const char* problem = folder_file_problem(name, size);
+  if (problem == nullptr && boot &&
+      size != static_cast<off_t>(boot_size(sectors))) {
     refuse_manifest("boot file \"%s\" must hold %zu bytes", name,
                     boot_size(sectors));
   }
@@ -186,21 +133,6 @@ void check_folder_file(const char* name, bool boot, std::size_t index,
   refuse_manifest_file(index, "file \"%s\" %s", name, problem);
 }
 
-// Opens a file of the folder as the run's input, never through a link.
-void open_folder_file(const char* name, const char* mode) {
-  run_context.host_name = path_in_folder(name);
-  const int fd =
-      open_regular_file(run_context.host_name, O_RDONLY | O_NOFOLLOW, false);
-  if (fd >= 0) run_context.input = fdopen(fd, mode);
-  if (fd < 0 || run_context.input == nullptr) {
-    if (fd >= 0) close(fd);
-    report_file_error(run_context.host_name);
-    fatal_exit(ExitStatus::in_read_failed, "");
-  }
-}
-
-// Puts tracks 0-2 of the boot file into the disk, but for the sectors
-// that hold no DOS, where the files may lie.
 void read_boot(const char* name, std::span<const TrackSector> not_dos) {
   open_folder_file(name, "rb");
   const std::size_t size = boot_size(disk_sectors_per_track());
@@ -327,7 +259,7 @@ void write_blank_work_file(const char* target, std::uint8_t volume) {
 // again in the target's format.
 void write_final_image(const char* target, const Manifest& manifest,
                        const FormatRow& format) {
-  std::FILE* work = std::fopen(work_path.data(), "rb");
+  std::FILE* work = std::fopen(work_file_path(), "rb");
   if (work == nullptr) image_failed(target);
   const std::size_t size =
       std::size_t{track_count} * disk_sectors_per_track() * sector_size;
@@ -339,7 +271,7 @@ void write_final_image(const char* target, const Manifest& manifest,
     read_boot(manifest.boot, manifest.free_boot_sectors);
   }
   mark_never_written(manifest.boot != nullptr);
-  work = std::fopen(work_path.data(), "wb");
+  work = std::fopen(work_file_path(), "wb");
   if (work == nullptr) image_failed(target);
   const std::uint16_t sectors = disk_sectors_per_track();
   const bool written = write_new_image_file(
@@ -347,25 +279,6 @@ void write_final_image(const char* target, const Manifest& manifest,
       DiskShape{sectors,
                 sectors == max_sectors_per_track ? nullptr : &never_written});
   if (std::fclose(work) != 0 || !written) image_failed(target);
-}
-
-// Renames the work file onto the target, never over a file that appeared
-// there meanwhile.
-void rename_onto_target(const char* target) {
-  int renamed =
-      renameat2(AT_FDCWD, work_path.data(), AT_FDCWD, target, RENAME_NOREPLACE);
-  if (renamed != 0 && errno == EINVAL) {
-    // A file system without that rename: a new link fails just as well
-    // when the target exists.
-    renamed = link(work_path.data(), target);
-    if (renamed == 0) std::remove(work_path.data());
-  }
-  if (renamed == 0) return;
-  if (errno == EEXIST) {
-    std::fprintf(stderr, "%s: already exists.\n", target);
-    fatal_exit(ExitStatus::destination_exists, "");
-  }
-  image_failed(target);
 }
 
 }  // namespace
@@ -383,12 +296,18 @@ void cmd_pack() {
     std::fprintf(stderr, "%s: already exists.\n", target);
     fatal_exit(ExitStatus::destination_exists, "");
   }
-  if (std::strlen(run_context.folder_name) + 300 > host_path.size()) {
-    errno = ENAMETOOLONG;
-    report_file_error(run_context.folder_name);
-    fatal_exit(ExitStatus::in_read_failed, "");
-  }
+  check_pack_folder_name();
 
+  switch (manifest_file_system(run_context.folder_name)) {
+    case ManifestFs::prodos:
+      pack_prodos_folder(*choice.format);
+      return;
+    case ManifestFs::pascal:
+      pack_pascal_folder(*choice.format);
+      return;
+    case ManifestFs::dos:
+      break;
+  }
   const Manifest& manifest = read_manifest(run_context.folder_name);
   // The new disk's sectors a track: those the format holds, and where it
   // holds both, the manifest's. A 13-sector manifest and a name of no
@@ -433,7 +352,7 @@ void cmd_pack() {
   write_blank_work_file(target, manifest.volume);
   // Reports of failed writes name the target, which is what the user asked
   // for; the work file is a detail of how it is made.
-  open_image(work_path.data(), true);
+  open_image(work_file_path(), true);
   choose_sector_order();
   run_context.image_name = target;
   validate_vtoc();

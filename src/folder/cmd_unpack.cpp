@@ -1,16 +1,17 @@
 // unpack: every live file of the disk into a new folder, in the form a
 // person reads when that form gives the file back (see file_forms.h), and
-// the manifest that pack builds the disk from again.
+// the manifest that pack builds the disk from again. A ProDOS or Pascal
+// volume goes to its own routine (volume_folders.h).
 //
 // The manifest is stable: the same disk gives the same bytes, its keys in
-// a fixed order, one file per line. A run that fails removes the files it
-// wrote and the folder, so nothing half-made is left behind.
+// a fixed order, one file per line. The folder is filled under a work name
+// and renamed when whole (unpack_folder.h), so nothing half-made is left
+// behind.
 //
 // A file that cannot be read whole (file_damage.h) does not end the run:
 // what `out -r` reads of it before the damage is written raw, its entry
 // says what is wrong, and the run ends with status 37 once every other
 // file is out, the folder kept.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@
 #include "folder/file_damage.h"
 #include "folder/file_forms.h"
 #include "folder/folder_commands.h"
+#include "folder/unpack_folder.h"
+#include "folder/volume_folders.h"
 #include "image/disk_shape.h"
 #include "image/sector_io.h"
 
@@ -104,61 +107,9 @@ bool read_boot_tracks() {
                      [](std::uint8_t b) { return b != 0; });
 }
 
-// ---- Paths in the folder.
-
-constinit std::array<char, 4096 + 64> host_path{};
-
-const char* path_in_folder(const char* name) {
-  std::snprintf(host_path.data(), host_path.size(), "%s/%s",
-                run_context.folder_name, name);
-  return host_path.data();
-}
-
 // The manifest is written as the files are, through a stream of its own.
 constinit std::FILE* manifest = nullptr;
-constinit std::array<char, 4096 + 64> manifest_path{};
-
-// A failed run leaves no folder: every name taken may have been written.
-void remove_folder() {
-  if (manifest != nullptr) {
-    std::fclose(manifest);
-    manifest = nullptr;
-  }
-  for (std::size_t i = 0; i < host_name_count(); ++i) {
-    std::remove(path_in_folder(host_name_at(i)));
-  }
-  rmdir(run_context.folder_name);
-}
-
-void make_folder() {
-  const char* folder = run_context.folder_name;
-  // Every path in the folder must fit its buffer.
-  if (std::string_view(folder).size() + 64 > host_path.size()) {
-    errno = ENAMETOOLONG;
-    report_file_error(folder);
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
-  if (mkdir(folder, 0777) != 0) {
-    if (errno == EEXIST) {
-      std::fprintf(stderr, "%s: already exists.\n", folder);
-      fatal_exit(ExitStatus::destination_exists, "");
-    }
-    report_file_error(folder);
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
-  clear_host_names();
-  run_context.cleanup = remove_folder;
-}
-
-// Opens a host file of the folder as the run's output.
-void open_host_file(const char* name, const char* mode) {
-  run_context.host_name = path_in_folder(name);
-  run_context.output = std::fopen(run_context.host_name, mode);
-  if (run_context.output == nullptr) {
-    report_file_error(run_context.host_name);
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
-}
+constinit std::array<char, 4096 + 1024> manifest_path{};
 
 // ---- The manifest's text.
 
@@ -181,9 +132,9 @@ void put_json_string(StreamSink& out, std::span<const std::uint8_t> bytes) {
 }
 
 void open_manifest(std::uint8_t volume, bool boot) {
-  std::snprintf(manifest_path.data(), manifest_path.size(), "%s/%s",
-                run_context.folder_name, manifest_file_name);
-  manifest = std::fopen(manifest_path.data(), "w");
+  std::snprintf(manifest_path.data(), manifest_path.size(), "%s",
+                unpack_shown_path(manifest_file_name));
+  manifest = std::fopen(unpack_path(manifest_file_name), "w");
   if (manifest == nullptr) {
     report_file_error(manifest_path.data());
     fatal_exit(ExitStatus::out_write_failed, "");
@@ -306,20 +257,20 @@ void write_host_file(const CatalogEntry& entry, const ChosenForm& chosen,
   const FileTypeRow* row = file_type_row(entry.type);
   switch (chosen.form) {
     case FileForm::text:
-      open_host_file(name, "w");
+      open_unpack_file(name, "w");
       convert_file(first, extract_text, false, run_context.output);
       break;
     case FileForm::listing:
-      open_host_file(name, "w");
+      open_unpack_file(name, "w");
       std::fwrite(chosen.listing.data(), 1, chosen.listing.size(),
                   run_context.output);
       break;
     case FileForm::binary:
-      open_host_file(name, "wb");
+      open_unpack_file(name, "wb");
       convert_file(first, extract_binary, false, run_context.output);
       break;
     case FileForm::raw:
-      open_host_file(name, "wb");
+      open_unpack_file(name, "wb");
       convert_file(first, extract_raw, row != nullptr && row->sparse_raw,
                    run_context.output);
       break;
@@ -330,7 +281,7 @@ void write_host_file(const CatalogEntry& entry, const ChosenForm& chosen,
 // The data of a damaged file as far as `out -r` reads it: each data
 // sector's bytes, and 256 zero bytes for each hole it keeps.
 void write_damaged_file(std::span<const TrackSector> pairs, const char* name) {
-  open_host_file(name, "wb");
+  open_unpack_file(name, "wb");
   SectorBuffer sector{};
   for (const TrackSector pair : pairs) {
     sector.fill(0);
@@ -361,18 +312,23 @@ void cmd_unpack() {
                   "%s: unpack takes DOS disks only.\n", run_context.image_name);
     fatal_exit(ExitStatus::prodos_read_only, message.data());
   }
-  struct stat existing {};
-  if (lstat(run_context.folder_name, &existing) == 0) {
-    std::fprintf(stderr, "%s: already exists.\n", run_context.folder_name);
-    fatal_exit(ExitStatus::destination_exists, "");
+  const std::string_view os = file_system().os_name();
+  if (os == "prodos") {
+    unpack_prodos_volume();
+    return;
   }
+  if (os == "pascal") {
+    unpack_pascal_volume();
+    return;
+  }
+  begin_unpack_folder();
   entry_count = 0;
   walk_catalog(collect_entry);
   const bool boot = read_boot_tracks();
 
-  make_folder();
+  clear_host_names();
   if (boot) {
-    open_host_file(boot_file_name, "wb");
+    open_unpack_file(boot_file_name, "wb");
     std::fwrite(boot_bytes.data(), 1, boot_size(), run_context.output);
     close_output();
   }
@@ -404,7 +360,7 @@ void cmd_unpack() {
     put_manifest_line(i, entry, chosen, name, empty, damage.finding);
   }
   close_manifest(entry_count);
-  run_context.cleanup = nullptr;
+  finish_unpack_folder();
   if (any_damaged) fatal_exit(ExitStatus::check_found_problems, "");
 }
 

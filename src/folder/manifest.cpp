@@ -22,24 +22,12 @@
 #include "dos33/file_types.h"
 #include "host/regular_file.h"
 
-// The pool and the reader are always handed their allocators, so RapidJSON
-// never makes one of its own; nothing here may reach the heap, nor pull in
-// the C++ runtime that new and delete would need.
-#define RAPIDJSON_NEW(x) nullptr
-#define RAPIDJSON_DELETE(x) static_cast<void>(x)
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
+#include "folder/manifest_reader.h"
 
 namespace dfy {
 namespace {
 
 // ---- The reader's memory: a pool that never asks the heap for more.
-
-struct NoHeap {
-  void* Malloc(std::size_t) { return nullptr; }
-  void* Realloc(void*, std::size_t, std::size_t) { return nullptr; }
-  static void Free(void*) {}
-};
 
 // In-situ parsing keeps strings in the input buffer, and the handler
 // refuses nesting deeper than max_depth, so the reader's stack stays small.
@@ -73,10 +61,14 @@ struct BufferSink {
 };
 
 // The name as a JSON string's text: what the person wrote in the manifest.
-constinit std::array<char, apple_name_length * 6 + 1> name_text{};
-const char* escaped(std::string_view name) {
+// A DOS name is shown as far as a catalog holds it; a path of another
+// file system as far as `limit`.
+constexpr std::size_t longest_shown_path = 256;
+constinit std::array<char, longest_shown_path * 6 + 1> name_text{};
+const char* escaped(std::string_view name,
+                    std::size_t limit = apple_name_length) {
   BufferSink sink{name_text, 0};
-  for (std::size_t i = 0; i < name.size() && i < apple_name_length; ++i) {
+  for (std::size_t i = 0; i < name.size() && i < limit; ++i) {
     put_string_byte(sink, static_cast<std::uint8_t>(name[i]));
   }
   name_text[sink.used] = '\0';
@@ -671,12 +663,13 @@ void locate(std::size_t offset, std::size_t& line, std::size_t& column) {
   fatal_exit(ExitStatus::manifest_refused, "");
 }
 
-[[noreturn]] void refuse_file_with_reason(std::size_t index, bool named,
-                                          std::string_view name) {
+[[noreturn]] void refuse_file_with_reason(
+    std::size_t index, bool named, std::string_view name,
+    std::size_t limit = apple_name_length) {
   put_path_prefix();
   if (named) {
-    std::fprintf(stderr, ": file %zu (\"%s\"): %s\n", index + 1, escaped(name),
-                 reason_text.data());
+    std::fprintf(stderr, ": file %zu (\"%s\"): %s\n", index + 1,
+                 escaped(name, limit), reason_text.data());
   } else {
     std::fprintf(stderr, ": file %zu: %s\n", index + 1, reason_text.data());
   }
@@ -732,7 +725,7 @@ bool is_plain_name(std::string_view name) {
          name.find('/') == std::string_view::npos;
 }
 
-const Manifest& read_manifest(const char* folder) {
+void load_manifest(const char* folder) {
   folder_name = folder;
   read_whole_file(folder);
   // The reader takes a zero byte for the end of the text and would pass
@@ -745,19 +738,97 @@ const Manifest& read_manifest(const char* folder) {
   }
   std::memcpy(parsed.data(), original.data(), manifest_size);
   parsed[manifest_size] = '\0';
+}
 
+std::span<char> loaded_manifest() {
+  std::memcpy(parsed.data(), original.data(), manifest_size);
+  parsed[manifest_size] = '\0';
+  return std::span<char>(parsed.data(), manifest_size + 1);
+}
+
+void refuse_manifest_at(std::size_t offset, const char* reason) {
+  refuse_located(offset, reason);
+}
+
+namespace {
+
+// Finds the top-level "fs" of a manifest and stops there.
+struct FileSystemPeek
+    : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FileSystemPeek> {
+  int depth = 0;
+  bool at_fs = false;
+  bool found = false;
+  std::string_view word;
+  bool Default() {
+    at_fs = false;
+    return true;
+  }
+  bool StartObject() {
+    at_fs = false;
+    ++depth;
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
+    --depth;
+    return true;
+  }
+  bool StartArray() {
+    at_fs = false;
+    ++depth;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    --depth;
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    at_fs = depth == 1 && std::string_view(text, length) == "fs";
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (!at_fs) return true;
+    word = std::string_view(text, length);
+    found = true;
+    return false;
+  }
+};
+
+}  // namespace
+
+ManifestFs manifest_file_system(const char* folder) {
+  load_manifest(folder);
   NoHeap no_heap;
-  rapidjson::MemoryPoolAllocator<NoHeap> pool(
-      reader_pool_buffer.data(), reader_pool_buffer.size(),
-      reader_pool_buffer.size(), &no_heap);
-  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>,
-                           rapidjson::MemoryPoolAllocator<NoHeap>>
-      reader(&pool, 256);
+  ManifestPool pool(reader_pool_buffer.data(), reader_pool_buffer.size(),
+                    reader_pool_buffer.size(), &no_heap);
+  ManifestReader reader(&pool, 256);
+  rapidjson::InsituStringStream stream(loaded_manifest().data());
+  FileSystemPeek peek;
+  // A manifest that does not parse is the DOS reader's to refuse, with
+  // the place it stops at.
+  reader.Parse<manifest_parse_flags>(stream, peek);
+  if (!peek.found) return ManifestFs::dos;
+  if (peek.word == "prodos") return ManifestFs::prodos;
+  if (peek.word == "pascal") return ManifestFs::pascal;
+  std::array<char, 64> shown{};
+  std::snprintf(shown.data(), shown.size(), "%.*s",
+                static_cast<int>(std::min<std::size_t>(peek.word.size(), 40)),
+                peek.word.data());
+  refuse_manifest(
+      "\"fs\" is \"%s\": it is \"prodos\" or \"pascal\", and a DOS "
+      "disk's manifest has none",
+      escaped(shown.data()));
+}
+
+const Manifest& read_manifest(const char* folder) {
+  load_manifest(folder);
+  NoHeap no_heap;
+  ManifestPool pool(reader_pool_buffer.data(), reader_pool_buffer.size(),
+                    reader_pool_buffer.size(), &no_heap);
+  ManifestReader reader(&pool, 256);
   rapidjson::InsituStringStream stream(parsed.data());
   handler.start();
   const rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseInsituFlag |
-                   rapidjson::kParseValidateEncodingFlag>(stream, handler);
+      reader.Parse<manifest_parse_flags>(stream, handler);
   if (result.IsError()) {
     switch (handler.refusal) {
       case Refusal::whole:
@@ -795,6 +866,19 @@ void refuse_manifest_file(std::size_t index, const char* format, ...) {
   std::vsnprintf(reason_text.data(), reason_text.size(), format, args);
   va_end(args);
   refuse_file_with_reason(index, true, manifest.files[index].shown);
+}
+
+}  // namespace dfy
+
+namespace dfy {
+
+void refuse_manifest_entry(std::size_t index, std::string_view name,
+                           const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reason_text.data(), reason_text.size(), format, args);
+  va_end(args);
+  refuse_file_with_reason(index, !name.empty(), name, longest_shown_path);
 }
 
 }  // namespace dfy

@@ -53,6 +53,21 @@ struct Manifest {
 // Ends the run with status 29 when it cannot be read, 41 when it is wrong.
 const Manifest& read_manifest(const char* folder);
 
+// The file system a folder's manifest is of: its top-level "fs" ("prodos",
+// "pascal"; a DOS disk's manifest has none). Reads the manifest whole
+// (status 29, 41 as read_manifest), so that the reader of that file
+// system parses loaded_manifest() after it.
+enum class ManifestFs : std::uint8_t { dos, prodos, pascal };
+ManifestFs manifest_file_system(const char* folder);
+
+// A fresh copy of the manifest read last, NUL-terminated, for a reader
+// that parses it in place.
+std::span<char> loaded_manifest();
+
+// Status 41 at a byte offset of that manifest: "<folder>/disk.json:<line>:
+// <column>: <reason>".
+[[noreturn]] void refuse_manifest_at(std::size_t offset, const char* reason);
+
 // Whether `name` can only name a file in the folder itself: not empty, no
 // '/', not "." or "..".
 bool is_plain_name(std::string_view name);
@@ -64,5 +79,11 @@ bool is_plain_name(std::string_view name);
 [[noreturn]] void refuse_manifest_file(std::size_t index, const char* format,
                                        ...)
     __attribute__((format(printf, 2, 3)));
+// The same for an entry of a manifest of another file system, named by
+// `name` as the manifest gives it (empty: an entry with no name).
+[[noreturn]] void refuse_manifest_entry(std::size_t index,
+                                        std::string_view name,
+                                        const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 }  // namespace dfy
