@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "convert/hex_dump.h"
 #include "support/dfy_test.h"
+#include "support/traced_run.h"
 
 namespace dfy::test {
 namespace {
@@ -364,19 +365,6 @@ INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedNibbleSectorTest,
                          [](const auto& info) {
                            return std::string(format_name(info.param));
                          });
-
-// The strace program on the PATH, or empty text when there is none.
-std::string find_strace() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/strace";
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return "";
-}
 
 TEST_F(SectorImageTest, FailedWriteLeavesTheImageAsItWas) {
   const std::string strace = find_strace();

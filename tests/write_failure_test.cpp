@@ -14,23 +14,10 @@
 #include "support/dfy_test.h"
 #include "support/packed_files.h"
 #include "support/prodos_volume.h"
+#include "support/traced_run.h"
 
 namespace dfy::test {
 namespace {
-
-// The strace program on the PATH, or empty text when there is none.
-std::string find_strace() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/strace";
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return "";
-}
 
 // One write(2) to the image: where it went and how many bytes it wrote.
 struct ImageWrite {
