@@ -266,6 +266,19 @@ int main(int argc, char** argv) {
            R"("empty": "list"}, {"name": "F", "type": "B", "form": "raw", )"
            R"("file": "e", "empty": "no_list"}, {"name": "G", "type": "S", )"
            R"("file": "a", "damaged": "track/sector lists do not end"}]})")},
+      // What a catalog shows besides files: catalog art, a shared list, a
+      // count of its own, a duplicate name, and a catalog of four sectors.
+      {Op::pack, "", "d",
+       dfy::test::bytes_of(
+           R"({"catalog": [[17, 12], [17, 11], [20, 3], [17, 9]], )"
+           R"("files": [{"name": "A", "type": "T", "form": "raw", )"
+           R"("file": "a", "sectors": 32771}, {"name": "A", )"
+           R"("duplicate": true, "type": "B", "locked": true, )"
+           R"("same_list_as": "A"}, {"name": "\b\b", "entry": ")"
+           "2801008888a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0"
+           "a0a0a0a0a0a0a0a0a0a0a0a0a08d8d"
+           R"(", "damaged": "list link to track 40 sector 1 is outside )"
+           R"(the disk"}]})")},
       {Op::dir_long, "", "", {}},
       {Op::out_records, "RANDOM", "128", {}},
       {Op::out_records, "HELLO", "5", {}},

@@ -161,7 +161,17 @@ TEST_F(UnpackDamagedTest, EachDamagedFileIsNamedAndADamagedCatalogEndsTheRun) {
              "\"ONE\": list link to track 35 sector 0 is outside the disk\n"
              "\"TWO\": list link to track 0 sector 16 is outside the disk\n");
   EXPECT_EQ(text_of(file("out/GOOD.txt")), "GOOD\n");
-  EXPECT_EQ(file("out/TWO.raw"), Bytes{});
+  // TWO's list lies outside the disk: nothing to write, the entry is kept
+  // as it is.
+  EXPECT_FALSE(fs::exists(path("out/TWO.raw")));
+  std::string blanks;
+  for (int i = 0; i < 27; ++i)
+    blanks += "a0";
+  EXPECT_NE(text_of(file("out/disk.json"))
+                .find("{\"name\": \"TWO\", \"entry\": \"001004d4d7cf" + blanks +
+                      "0100\", \"damaged\": \"list link to track 0 sector "
+                      "16 is outside the disk\"}"),
+            std::string::npos);
 
   image.poke(17, 15, 1, {17, 15});  // the catalog links to itself
   save(image, "loop.dsk");

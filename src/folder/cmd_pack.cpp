@@ -10,6 +10,12 @@
 // is renamed onto the target only when complete. A failure anywhere removes the
 // work file, so nothing is left behind; the same folder always gives the same
 // bytes.
+//
+// A catalog the manifest lists on other sectors than a blank disk's is laid
+// out on them before any file, the rest of track 17 free for the files. An
+// entry that is no file (catalog art) is written as the manifest keeps it
+// and claims no sector; an entry that names an earlier file's lists is
+// pointed at that file's; each lock is set on the entry stored for it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,8 +209,49 @@ bool folder_file_is_empty(const char* name) {
   return empty;
 }
 
+// Each entry as stored: the entry, where it lies, and the sectors its file
+// claimed, for the locks and for the entries that share its lists.
+struct StoredEntry {
+  CatalogEntry entry;
+  EntryPosition at;
+  std::uint16_t sectors;
+};
+constinit std::array<StoredEntry, manifest_most_files> stored{};
+
+// The catalog's sector count, written over the one the store gave.
+void write_entry_length(std::uint16_t sectors) {
+  put_u16le(run_context.entry.length, sectors);
+  seek_image(run_context.entry_pos +
+             static_cast<EntryPosition>(offsetof(CatalogEntry, length)));
+  for (const std::uint8_t b : run_context.entry.length)
+    write_image_byte(b);
+  commit_image_writes();
+}
+
+// An entry that is no file, or one that names an earlier file's lists:
+// a slot and the entry, no sector.
+void store_entry_only(const ManifestFile& file) {
+  claim_catalog_slot();
+  if (file.kind == EntryKind::verbatim) {
+    run_context.entry = file.entry;
+  } else {
+    const StoredEntry& other = stored[file.same_list_as];
+    CatalogEntry& entry = run_context.entry;
+    entry.list_track = other.entry.list_track;
+    entry.list_sector = other.entry.list_sector;
+    entry.type = file.type_code;
+    entry.name = file.disk_name;
+    put_u16le(entry.length, file.has_sectors ? file.sectors : other.sectors);
+  }
+  write_new_file_entry();
+}
+
 void store_file(std::size_t index, const ManifestFile& file) {
   run_context.sectors_allocated = 0;
+  if (file.kind != EntryKind::file) {
+    store_entry_only(file);
+    return;
+  }
   run_context.import_type = file_type_row(file.type_code);
   run_context.raw = file.form == FileForm::raw ? 1 : 0;
   run_context.base_address = file.address;
@@ -216,6 +263,7 @@ void store_file(std::size_t index, const ManifestFile& file) {
     claim_catalog_slot();
     store_empty_file(file.empty == EmptyFile::one_list, file.type_code,
                      file.disk_name);
+    if (file.has_sectors) write_entry_length(file.sectors);
     return;
   }
   open_folder_file(file.file, mode == ImportMode::text ? "r" : "rb");
@@ -227,6 +275,33 @@ void store_file(std::size_t index, const ManifestFile& file) {
   }
   if (mode == ImportMode::text) take_text_source();
   store_new_file(mode, file.type_code, file.disk_name, program);
+  if (file.has_sectors) write_entry_length(file.sectors);
+}
+
+// A catalog on other sectors than a blank disk's: each of them a catalog
+// sector linked to the next, in use; the sectors of track 17 it leaves
+// are free for the files.
+void lay_out_catalog(std::span<const TrackSector> chain) {
+  Vtoc& vtoc = run_context.vtoc;
+  const SectorBuffer zeros{};
+  for (std::uint16_t s = 1; s < disk_sectors_per_track(); ++s) {
+    const bool kept =
+        std::any_of(chain.begin(), chain.end(), [&](TrackSector ts) {
+          return ts.track == vtoc_track && ts.sector == s;
+        });
+    if (kept) continue;
+    write_sector(vtoc_track, s, zeros);
+    set_sector_free(vtoc, vtoc_track, s, true);
+  }
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    CatalogSector sector{};
+    if (i + 1 < chain.size()) sector.next = chain[i + 1];
+    write_sector(chain[i].track, chain[i].sector, sector_bytes(sector));
+    set_sector_free(vtoc, chain[i].track, chain[i].sector, false);
+  }
+  vtoc.catalog_track = chain[0].track;
+  vtoc.catalog_sector = chain[0].sector;
+  write_sector(vtoc_track, vtoc_sector, sector_bytes(vtoc));
 }
 
 // ---- The image.
@@ -336,7 +411,19 @@ void cmd_pack() {
     }
   }
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
-    check_folder_file(manifest.files[i].file, false, i, sectors);
+    const ManifestFile& file = manifest.files[i];
+    if (file.kind == EntryKind::file) {
+      check_folder_file(file.file, false, i, sectors);
+    }
+    // An entry kept as it is must not name sectors the files may take.
+    const TrackSector list{file.entry.list_track, file.entry.list_sector};
+    if (file.kind == EntryKind::verbatim && on_disk(list, sectors)) {
+      refuse_manifest_file(
+          i,
+          "\"entry\" has its list at track %u sector %u, on the disk: an "
+          "entry kept as it is claims no sector",
+          unsigned{list.track}, unsigned{list.sector});
+    }
   }
   // A 13-sector disk has no sectors 13 to 15 to free.
   for (const TrackSector ts : manifest.free_boot_sectors) {
@@ -344,6 +431,14 @@ void cmd_pack() {
       refuse_manifest(
           "\"free_boot_sectors\" names track %u sector %u, which a "
           "%u-sector disk does not have",
+          unsigned{ts.track}, unsigned{ts.sector}, unsigned{sectors});
+    }
+  }
+  for (const TrackSector ts : manifest.catalog) {
+    if (ts.sector >= sectors) {
+      refuse_manifest(
+          "\"catalog\" names track %u sector %u, which a %u-sector disk "
+          "does not have",
           unsigned{ts.track}, unsigned{ts.sector}, unsigned{sectors});
     }
   }
@@ -364,13 +459,19 @@ void cmd_pack() {
     }
     write_sector(vtoc_track, vtoc_sector, sector_bytes(run_context.vtoc));
   }
+  if (!manifest.catalog.empty()) lay_out_catalog(manifest.catalog);
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     store_file(i, manifest.files[i]);
+    stored[i] = {run_context.entry, run_context.entry_pos,
+                 run_context.sectors_allocated};
   }
-  for (const ManifestFile& file : manifest.files) {
-    if (!file.locked) continue;
-    run_context.target_name = file.name;
-    if (walk_catalog(match_name) != 0) set_entry_locked(true);
+  // Each lock on the entry stored for it: a name may be given twice.
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    const ManifestFile& file = manifest.files[i];
+    if (file.kind == EntryKind::verbatim || !file.locked) continue;
+    run_context.entry = stored[i].entry;
+    run_context.entry_pos = stored[i].at;
+    set_entry_locked(true);
   }
   if (!close_stream(run_context.image)) image_failed(target);
 

@@ -11,7 +11,14 @@
 // A file that cannot be read whole (file_damage.h) does not end the run:
 // what `out -r` reads of it before the damage is written raw, its entry
 // says what is wrong, and the run ends with status 37 once every other
-// file is out, the folder kept.
+// file is out, the folder kept. An entry whose list lies outside the disk
+// gives nothing to write: it is catalog art (a name that draws, no file),
+// kept in the manifest byte for byte, and still named as damaged.
+//
+// What else a catalog shows is kept so that pack gives it back: an entry
+// naming another's lists says whose, a second entry of a name is marked,
+// a sector count that is not the file's is kept, and a catalog on other
+// sectors than a blank disk's is listed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,11 +62,114 @@ constexpr std::size_t most_entries =
 constinit std::array<CatalogEntry, most_entries> entries{};
 constinit std::size_t entry_count = 0;
 
+// The catalog's sectors in chain order. A walk that does not end the run
+// meets each once.
+constinit std::array<TrackSector, max_sector_count> chain{};
+constinit std::size_t chain_length = 0;
+
 std::uint16_t collect_entry(const CatalogEntry& entry) {
+  const EntryPosition at = visited_position();
+  const auto place = static_cast<std::uint16_t>(at / sector_size);
+  const TrackSector sector{
+      static_cast<std::uint8_t>(place / max_sectors_per_track),
+      static_cast<std::uint8_t>(place % max_sectors_per_track)};
+  if (at % sector_size == catalog_entry_offset(0) &&
+      chain_length < chain.size()) {
+    chain[chain_length++] = sector;
+  }
   if (!entry_is_free_slot(entry) && entry_count < entries.size()) {
     entries[entry_count++] = entry;
   }
   return 0;
+}
+
+// Whether the manifest lists the catalog's sectors: when they are not the
+// blank disk's chain (every sector of track 17 but the VTOC, from the
+// last down), and pack can lay the catalog out on them again (not on the
+// VTOC or tracks 0-2, which boot.bin gives back).
+bool catalog_listed() {
+  const std::uint16_t sectors = disk_sectors_per_track();
+  bool blank = chain_length + 1 == sectors;
+  for (std::size_t i = 0; i < chain_length; ++i) {
+    const TrackSector ts = chain[i];
+    if (ts.track < boot_track_count ||
+        (ts.track == vtoc_track && ts.sector == vtoc_sector)) {
+      return false;
+    }
+    blank = blank && ts.track == vtoc_track && ts.sector + i + 1 == sectors;
+  }
+  return !blank;
+}
+
+// How each live entry goes into the manifest.
+enum class EntryForm : std::uint8_t {
+  file,      // a host file of its own
+  shared,    // the lists of an earlier file, "same_list_as"
+  verbatim,  // no file: the entry's bytes, "entry"
+};
+constinit std::array<EntryForm, most_entries> entry_forms{};
+constinit std::array<bool, most_entries> entry_damaged{};
+
+// The name as pack finds a file by it: bit 7 clear, blank padded.
+AppleName plain_name(const CatalogEntry& entry) {
+  AppleName name{};
+  shown_name(entry.name, name);
+  return name;
+}
+
+// Whether an earlier entry that is a file has the name of entry `index`.
+bool repeats_a_name(std::size_t index) {
+  const AppleName name = plain_name(entries[index]);
+  for (std::size_t j = 0; j < index; ++j) {
+    if (entry_forms[j] != EntryForm::verbatim &&
+        plain_name(entries[j]) == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The earlier file that reads whole, whose first list entry `index` names
+// as well, and which pack finds by its name (the first file of that name);
+// `index` itself when there is none.
+std::size_t shared_list_owner(std::size_t index) {
+  const CatalogEntry& entry = entries[index];
+  const TrackSector first{entry.list_track, entry.list_sector};
+  if (is_none(first)) return index;
+  for (std::size_t j = 0; j < index; ++j) {
+    const CatalogEntry& other = entries[j];
+    if (entry_forms[j] != EntryForm::file || entry_damaged[j] ||
+        other.list_track != first.track || other.list_sector != first.sector) {
+      continue;
+    }
+    const AppleName name = plain_name(other);
+    for (std::size_t k = 0; k < j; ++k) {
+      if (entry_forms[k] == EntryForm::file && plain_name(entries[k]) == name) {
+        return index;
+      }
+    }
+    return j;
+  }
+  return index;
+}
+
+// The catalog's sector count when it is not the sectors the file takes
+// (its lists and the data sectors they name), as check counts them; -1
+// when it is, or when the lists do not end.
+int count_kept(const CatalogEntry& entry) {
+  ListWalk walk;
+  start_list_walk(walk, {entry.list_track, entry.list_sector},
+                  {.stop_at_link_outside = true,
+                   .stop_at_loop = true,
+                   .stop_at_unreadable = true});
+  ListStep step{};
+  std::uint32_t taken = 0;
+  while (next_list_step(walk, step)) {
+    if (step.kind != StepKind::hole) ++taken;
+  }
+  const std::uint16_t stated = get_u16le(entry.length);
+  if (walk.end != WalkEnd::end_of_chain || stated == taken) return -1;
+  return stated;
 }
 
 // Tracks 0-2, where a bootable disk keeps DOS, read in DOS sector order:
@@ -131,6 +241,18 @@ void put_json_string(StreamSink& out, std::span<const std::uint8_t> bytes) {
   out.put('"');
 }
 
+void put_pairs(StreamSink& out, std::span<const TrackSector> pairs) {
+  out.put('[');
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    put_text(out, i == 0 ? "[" : ", [");
+    put_number(out, pairs[i].track);
+    put_text(out, ", ");
+    put_number(out, pairs[i].sector);
+    out.put(']');
+  }
+  out.put(']');
+}
+
 void open_manifest(std::uint8_t volume, bool boot) {
   std::snprintf(manifest_path.data(), manifest_path.size(), "%s",
                 unpack_shown_path(manifest_file_name));
@@ -149,15 +271,12 @@ void open_manifest(std::uint8_t volume, bool boot) {
   }
   put_text(out, boot ? ",\n  \"boot\": \"boot.bin\"" : ",\n  \"boot\": null");
   if (free_boot_count != 0) {
-    put_text(out, ",\n  \"free_boot_sectors\": [");
-    for (std::size_t i = 0; i < free_boot_count; ++i) {
-      put_text(out, i == 0 ? "[" : ", [");
-      put_number(out, free_boot[i].track);
-      put_text(out, ", ");
-      put_number(out, free_boot[i].sector);
-      out.put(']');
-    }
-    out.put(']');
+    put_text(out, ",\n  \"free_boot_sectors\": ");
+    put_pairs(out, std::span(free_boot.data(), free_boot_count));
+  }
+  if (catalog_listed()) {
+    put_text(out, ",\n  \"catalog\": ");
+    put_pairs(out, std::span(chain.data(), chain_length));
   }
   put_text(out, ",\n  \"files\": [");
 }
@@ -178,14 +297,47 @@ EmptyFile empty_kind(const CatalogEntry& entry) {
   return lists == 0 ? EmptyFile::no_list : EmptyFile::one_list;
 }
 
-void put_manifest_line(std::size_t index, const CatalogEntry& entry,
-                       const ChosenForm& chosen, const char* host_name,
-                       EmptyFile empty, const char* damage) {
-  StreamSink out{manifest};
+void put_hex(StreamSink& out, std::span<const std::uint8_t> bytes) {
+  out.put('"');
+  for (const std::uint8_t b : bytes)
+    put_hex_byte(out, b);
+  out.put('"');
+}
+
+// The start of an entry's line: its name as dir -j gives it.
+void put_line_name(StreamSink& out, std::size_t index,
+                   const CatalogEntry& entry) {
   put_text(out, index == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ");
   AppleName shown{};
   const std::size_t length = shown_name(entry.name, shown);
   put_json_string(out, std::span<const std::uint8_t>(shown.data(), length));
+}
+
+void put_damage(StreamSink& out, const char* damage) {
+  if (damage == nullptr) return;
+  put_text(out, ", \"damaged\": \"");
+  put_text(out, damage);
+  out.put('"');
+}
+
+// Catalog art: the entry's 35 bytes.
+void put_verbatim_line(std::size_t index, const CatalogEntry& entry,
+                       const char* damage) {
+  StreamSink out{manifest};
+  put_line_name(out, index, entry);
+  put_text(out, ", \"entry\": ");
+  put_hex(out,
+          std::span<const std::uint8_t>(
+              reinterpret_cast<const std::uint8_t*>(&entry), sizeof entry));
+  put_damage(out, damage);
+  out.put('}');
+}
+
+// The name's stored bytes, the duplicate mark, the type and the lock.
+void put_entry_keys(StreamSink& out, const CatalogEntry& entry,
+                    bool duplicate) {
+  AppleName shown{};
+  const std::size_t length = shown_name(entry.name, shown);
   // The stored bytes are kept when they are not the name with bit 7 set,
   // padded with blanks (0xA0).
   AppleName plain{};
@@ -193,11 +345,10 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
   for (std::size_t i = 0; i < length; ++i)
     plain[i] = static_cast<std::uint8_t>(shown[i] | 0x80);
   if (plain != entry.name) {
-    put_text(out, ", \"name_hex\": \"");
-    for (const std::uint8_t b : entry.name)
-      put_hex_byte(out, b);
-    out.put('"');
+    put_text(out, ", \"name_hex\": ");
+    put_hex(out, entry.name);
   }
+  if (duplicate) put_text(out, ", \"duplicate\": true");
   const auto code = static_cast<std::uint8_t>(entry.type & type_code_mask);
   const FileTypeRow* row = file_type_row(code);
   if (row != nullptr) {
@@ -210,6 +361,35 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
   }
   put_text(out, (entry.type & locked_flag) != 0 ? ", \"locked\": true"
                                                 : ", \"locked\": false");
+}
+
+void put_count(StreamSink& out, int kept) {
+  if (kept < 0) return;
+  put_text(out, ", \"sectors\": ");
+  put_number(out, static_cast<unsigned>(kept));
+}
+
+// An entry that names the lists of entry `owner`.
+void put_shared_line(std::size_t index, const CatalogEntry& entry,
+                     bool duplicate, std::size_t owner) {
+  StreamSink out{manifest};
+  put_line_name(out, index, entry);
+  put_entry_keys(out, entry, duplicate);
+  put_text(out, ", \"same_list_as\": ");
+  AppleName shown{};
+  const std::size_t length = shown_name(entries[owner].name, shown);
+  put_json_string(out, std::span<const std::uint8_t>(shown.data(), length));
+  put_count(out, count_kept(entry));
+  out.put('}');
+}
+
+void put_manifest_line(std::size_t index, const CatalogEntry& entry,
+                       bool duplicate, const ChosenForm& chosen,
+                       const char* host_name, EmptyFile empty,
+                       const char* damage) {
+  StreamSink out{manifest};
+  put_line_name(out, index, entry);
+  put_entry_keys(out, entry, duplicate);
   put_text(out, ", \"form\": \"");
   put_text(out, form_word(chosen.form));
   put_text(out, "\", \"file\": ");
@@ -221,10 +401,8 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
     put_number(out, chosen.address);
   }
   if (!chosen.tail.empty()) {
-    put_text(out, ", \"tail\": \"");
-    for (const std::uint8_t b : chosen.tail)
-      put_hex_byte(out, b);
-    out.put('"');
+    put_text(out, ", \"tail\": ");
+    put_hex(out, chosen.tail);
   }
   if (empty != EmptyFile::not_empty) {
     put_text(out, ", \"empty\": \"");
@@ -232,11 +410,10 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
                                                : empty_no_list_word);
     out.put('"');
   }
-  if (damage != nullptr) {
-    put_text(out, ", \"damaged\": \"");
-    put_text(out, damage);
-    out.put('"');
-  }
+  // A damaged file's count is not compared: its lists were not read to
+  // their end.
+  if (damage == nullptr) put_count(out, count_kept(entry));
+  put_damage(out, damage);
   out.put('}');
 }
 
@@ -323,6 +500,7 @@ void cmd_unpack() {
   }
   begin_unpack_folder();
   entry_count = 0;
+  chain_length = 0;
   walk_catalog(collect_entry);
   const bool boot = read_boot_tracks();
 
@@ -337,6 +515,27 @@ void cmd_unpack() {
   for (std::size_t i = 0; i < entry_count; ++i) {
     const CatalogEntry& entry = entries[i];
     const FileDamage damage = find_file_damage(entry);
+    entry_damaged[i] = damage.finding != nullptr;
+    entry_forms[i] = EntryForm::file;
+    if (damage.finding != nullptr &&
+        !on_disk({entry.list_track, entry.list_sector})) {
+      entry_forms[i] = EntryForm::verbatim;
+      AppleName shown{};
+      const std::size_t length = shown_name(entry.name, shown);
+      report_damage(std::span<const std::uint8_t>(shown.data(), length),
+                    damage.finding);
+      any_damaged = true;
+      put_verbatim_line(i, entry, damage.finding);
+      continue;
+    }
+    const bool duplicate = repeats_a_name(i);
+    const std::size_t owner =
+        damage.finding == nullptr ? shared_list_owner(i) : i;
+    if (owner != i) {
+      entry_forms[i] = EntryForm::shared;
+      put_shared_line(i, entry, duplicate, owner);
+      continue;
+    }
     // Only a file that reads whole is given a readable form.
     const ChosenForm chosen = damage.finding == nullptr
                                   ? choose_form(entry)
@@ -357,7 +556,7 @@ void cmd_unpack() {
     // says which kind of empty file it is.
     const EmptyFile empty =
         damage.finding == nullptr ? empty_kind(entry) : EmptyFile::not_empty;
-    put_manifest_line(i, entry, chosen, name, empty, damage.finding);
+    put_manifest_line(i, entry, duplicate, chosen, name, empty, damage.finding);
   }
   close_manifest(entry_count);
   finish_unpack_folder();

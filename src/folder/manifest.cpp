@@ -19,6 +19,8 @@
 #include "core/fatal.h"
 #include "core/json_text.h"
 #include "core/run_context.h"
+#include "dos33/boot_tracks.h"
+#include "dos33/catalog.h"
 #include "dos33/file_types.h"
 #include "host/regular_file.h"
 
@@ -99,10 +101,12 @@ enum class TopKey : std::uint8_t {
   boot,
   free_boot_sectors,
   files,
+  catalog,
   unknown
 };
-constexpr std::array<std::string_view, 5> top_keys{
-    "volume", "sectors_per_track", "boot", "free_boot_sectors", "files"};
+constexpr std::array<std::string_view, 6> top_keys{
+    "volume", "sectors_per_track", "boot", "free_boot_sectors", "files",
+    "catalog"};
 
 enum class FileKey : std::uint8_t {
   name,
@@ -116,11 +120,16 @@ enum class FileKey : std::uint8_t {
   tail,
   empty,
   damaged,
+  duplicate,
+  same_list_as,
+  sectors,
+  entry,
   unknown,
 };
-constexpr std::array<std::string_view, 11> file_keys{
-    "name", "name_hex", "type", "type_code", "locked", "form",
-    "file", "address",  "tail", "empty",     "damaged"};
+constexpr std::array<std::string_view, 15> file_keys{
+    "name",    "name_hex",  "type",         "type_code", "locked",
+    "form",    "file",      "address",      "tail",      "empty",
+    "damaged", "duplicate", "same_list_as", "sectors",   "entry"};
 
 template <typename Key, std::size_t N>
 Key key_of(const std::array<std::string_view, N>& keys, std::string_view text) {
@@ -153,13 +162,13 @@ bool is_hex(std::string_view text) {
 
 enum class Refusal : std::uint8_t { none, whole, file, located };
 
-// free_boot_sectors is an array (boot_list) of [track, sector] arrays
-// (boot_pair).
+// free_boot_sectors and catalog are arrays (pair_list) of [track, sector]
+// arrays (pair).
 enum class Place : std::uint8_t {
   root,
   top,
-  boot_list,
-  boot_pair,
+  pair_list,
+  pair,
   files,
   file,
   done
@@ -167,6 +176,8 @@ enum class Place : std::uint8_t {
 
 constexpr std::size_t boot_sector_count = 3 * max_sectors_per_track;
 constinit std::array<TrackSector, boot_sector_count> free_boot{};
+// A catalog chain never holds a sector twice.
+constinit std::array<TrackSector, max_sector_count> catalog_chain{};
 
 // The SAX handler: follows the document's shape and fills the records.
 class ManifestHandler {
@@ -179,7 +190,7 @@ class ManifestHandler {
 
   void start() {
     *this = ManifestHandler{};
-    manifest = Manifest{254, max_sectors_per_track, nullptr, {}, {}};
+    manifest = Manifest{254, max_sectors_per_track, nullptr, {}, {}, {}};
   }
 
   bool Null() { return value({ValueKind::null, false, 0, {}}); }
@@ -243,8 +254,11 @@ class ManifestHandler {
   FileKey file_key_ = FileKey::unknown;
   std::size_t file_index_ = 0;
   FileFields fields_{};
-  // The free boot sectors read so far, and the numbers of the pair open.
+  // The pairs of free_boot_sectors or catalog read so far, and the numbers
+  // of the pair open.
+  TopKey list_key_ = TopKey::unknown;
   std::size_t boot_count_ = 0;
+  std::size_t catalog_count_ = 0;
   std::size_t pair_numbers_ = 0;
   std::array<std::uint64_t, 2> pair_{};
   // The entry's name, once its object has closed and the name is a string.
@@ -293,8 +307,11 @@ class ManifestHandler {
         place_ = Place::top;
         return true;
       case Place::top:
-        if (top_key_ == TopKey::free_boot_sectors && !object) {
-          place_ = Place::boot_list;
+        if ((top_key_ == TopKey::free_boot_sectors ||
+             top_key_ == TopKey::catalog) &&
+            !object) {
+          list_key_ = top_key_;
+          place_ = Place::pair_list;
           return true;
         }
         if (top_key_ != TopKey::files || object) {
@@ -302,13 +319,13 @@ class ManifestHandler {
         }
         place_ = Place::files;
         return true;
-      case Place::boot_list:
-        if (object) return refuse_boot_sectors();
+      case Place::pair_list:
+        if (object) return refuse_pairs();
         pair_numbers_ = 0;
-        place_ = Place::boot_pair;
+        place_ = Place::pair;
         return true;
-      case Place::boot_pair:
-        return refuse_boot_sectors();
+      case Place::pair:
+        return refuse_pairs();
       case Place::files:
         if (!object) return refuse_file("must be an object");
         fields_ = FileFields{};
@@ -337,12 +354,16 @@ class ManifestHandler {
       case Place::files:
         place_ = Place::top;
         return true;
-      case Place::boot_list:
+      case Place::pair_list:
         place_ = Place::top;
+        if (list_key_ == TopKey::catalog && catalog_count_ == 0) {
+          return refuse_whole("\"catalog\" must name at least one sector");
+        }
         return true;
-      case Place::boot_pair:
-        place_ = Place::boot_list;
-        return finish_boot_pair();
+      case Place::pair:
+        place_ = Place::pair_list;
+        return list_key_ == TopKey::catalog ? finish_catalog_pair()
+                                            : finish_boot_pair();
       case Place::file:
         place_ = Place::files;
         return finish_file();
@@ -360,11 +381,11 @@ class ManifestHandler {
         return refuse_whole("the manifest must be an object");
       case Place::top:
         return top_value(v);
-      case Place::boot_list:
-        return refuse_boot_sectors();
-      case Place::boot_pair:
+      case Place::pair_list:
+        return refuse_pairs();
+      case Place::pair:
         if (v.kind != ValueKind::whole || pair_numbers_ == 2) {
-          return refuse_boot_sectors();
+          return refuse_pairs();
         }
         pair_[pair_numbers_++] = v.whole;
         return true;
@@ -413,6 +434,8 @@ class ManifestHandler {
         return true;
       case TopKey::free_boot_sectors:
         return refuse_boot_sectors();
+      case TopKey::catalog:
+        return refuse_catalog();
       case TopKey::files:
         return refuse_whole("\"files\" must be an array");
       case TopKey::unknown:
@@ -425,6 +448,40 @@ class ManifestHandler {
     return refuse_whole(
         "\"free_boot_sectors\" must be an array of [track, sector] pairs, "
         "track 0 to 2, sector 0 to 15");
+  }
+
+  bool refuse_catalog() {
+    return refuse_whole(
+        "\"catalog\" must be an array of [track, sector] pairs, track 3 to "
+        "34, sector 0 to 15, not the VTOC (track 17 sector 0)");
+  }
+
+  bool refuse_pairs() {
+    return list_key_ == TopKey::catalog ? refuse_catalog()
+                                        : refuse_boot_sectors();
+  }
+
+  // The catalog lies past the tracks a boot file fills, and never on the
+  // VTOC.
+  bool finish_catalog_pair() {
+    if (pair_numbers_ != 2 || pair_[0] < boot_track_count ||
+        pair_[0] >= track_count || pair_[1] >= max_sectors_per_track ||
+        (pair_[0] == vtoc_track && pair_[1] == vtoc_sector)) {
+      return refuse_catalog();
+    }
+    const TrackSector ts{static_cast<std::uint8_t>(pair_[0]),
+                         static_cast<std::uint8_t>(pair_[1])};
+    for (std::size_t i = 0; i < catalog_count_; ++i) {
+      if (catalog_chain[i].track == ts.track &&
+          catalog_chain[i].sector == ts.sector) {
+        return refuse_whole("\"catalog\" names track %u sector %u twice",
+                            unsigned{ts.track}, unsigned{ts.sector});
+      }
+    }
+    catalog_chain[catalog_count_++] = ts;
+    manifest.catalog =
+        std::span<const TrackSector>(catalog_chain.data(), catalog_count_);
+    return true;
   }
 
   bool finish_boot_pair() {
@@ -469,8 +526,15 @@ class ManifestHandler {
     ManifestFile& out = files[file_index_];
     out = ManifestFile{};
     out.shown = entry_name_;
-    if (!check_name(out) || !check_type(out) || !check_form(out) ||
-        !check_file(out)) {
+    if (field(FileKey::entry) != nullptr) {
+      if (!check_verbatim(out)) return false;
+    } else if (field(FileKey::same_list_as) != nullptr) {
+      if (!check_name(out) || !check_type(out) || !check_shared(out) ||
+          !check_count(out)) {
+        return false;
+      }
+    } else if (!check_name(out) || !check_type(out) || !check_form(out) ||
+               !check_file(out) || !check_count(out)) {
       return false;
     }
     entry_named_ = false;
@@ -612,6 +676,115 @@ class ManifestHandler {
     }
     // What unpack found wrong with the file: its raw data is stored as
     // it is, and the finding is only for the reader.
+    return check_damaged();
+  }
+
+  // An entry kept as it is: its name, for the reader, and what unpack
+  // found wrong with it; every other key is in its bytes.
+  bool check_verbatim(ManifestFile& out) {
+    for (std::size_t i = 0; i < file_keys.size(); ++i) {
+      const auto key = static_cast<FileKey>(i);
+      if (!fields_.present[i] || key == FileKey::name ||
+          key == FileKey::entry || key == FileKey::damaged) {
+        continue;
+      }
+      return refuse_file(
+          "\"%s\" does not go with \"entry\", which holds the whole "
+          "catalog entry",
+          file_keys[i].data());
+    }
+    out.kind = EntryKind::verbatim;
+    if (!check_name(out) || !check_damaged()) return false;
+    const JsonValue* hex = field(FileKey::entry);
+    constexpr std::size_t size = sizeof(CatalogEntry);
+    if (hex->kind != ValueKind::string || hex->text.size() != 2 * size ||
+        !is_hex(hex->text)) {
+      return refuse_file("\"entry\" must be %zu hex digits", 2 * size);
+    }
+    std::array<std::uint8_t, size> bytes{};
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<std::uint8_t>(hex_value(hex->text[2 * i]) * 16 +
+                                           hex_value(hex->text[2 * i + 1]));
+    }
+    std::memcpy(&out.entry, bytes.data(), size);
+    if (out.entry.list_track == 0xFF) {
+      return refuse_file(
+          "\"entry\" starts with ff, which marks a deleted entry");
+    }
+    if (out.entry.name[0] == 0x00) {
+      return refuse_file(
+          "\"entry\" has a zero byte where the name starts, which ends a "
+          "catalog");
+    }
+    AppleName shown{};
+    const std::size_t length = shown_name(out.entry.name, shown);
+    const std::string_view text = field(FileKey::name)->text;
+    if (length != text.size() ||
+        !std::equal(shown.begin(), shown.begin() + length, text.begin())) {
+      return refuse_file("\"entry\" does not hold \"name\"");
+    }
+    out.disk_name = out.entry.name;
+    return true;
+  }
+
+  // An entry that names an earlier file's lists: its own name, type and
+  // lock, the file's data.
+  bool check_shared(ManifestFile& out) {
+    constexpr std::array<FileKey, 5> file_only{FileKey::form, FileKey::file,
+                                               FileKey::address, FileKey::tail,
+                                               FileKey::empty};
+    for (const FileKey key : file_only) {
+      if (field(key) == nullptr) continue;
+      return refuse_file(
+          "\"%s\" does not go with \"same_list_as\": the file is the other "
+          "entry's",
+          file_keys[static_cast<std::size_t>(key)].data());
+    }
+    out.kind = EntryKind::shared;
+    if (!check_damaged()) return false;
+    const JsonValue* other = field(FileKey::same_list_as);
+    if (other->kind != ValueKind::string) {
+      return refuse_file("\"same_list_as\" must be a string");
+    }
+    AppleName wanted{};
+    wanted.fill(' ');
+    bool fits = other->text.size() <= apple_name_length;
+    for (std::size_t i = 0; fits && i < other->text.size(); ++i) {
+      wanted[i] = static_cast<std::uint8_t>(other->text[i]);
+      fits = wanted[i] <= 0x7F;
+    }
+    for (std::size_t i = 0; fits && i < file_index_; ++i) {
+      if (files[i].kind == EntryKind::file && files[i].name == wanted) {
+        out.same_list_as = i;
+        return true;
+      }
+    }
+    return refuse_file(
+        "\"same_list_as\": no file before this one is named "
+        "\"%s\"",
+        escaped(other->text));
+  }
+
+  // What a file or a shared entry may say of its catalog entry besides
+  // name, type and lock.
+  bool check_count(ManifestFile& out) {
+    const JsonValue* duplicate = field(FileKey::duplicate);
+    if (duplicate != nullptr && duplicate->kind != ValueKind::boolean) {
+      return refuse_file("\"duplicate\" must be true or false");
+    }
+    out.duplicate = duplicate != nullptr && duplicate->boolean;
+    const JsonValue* sectors = field(FileKey::sectors);
+    if (sectors == nullptr) return true;
+    if (sectors->kind != ValueKind::whole || sectors->whole > 0xFFFF) {
+      return refuse_file("\"sectors\" must be a number from 0 to 65535");
+    }
+    out.has_sectors = true;
+    out.sectors = static_cast<std::uint16_t>(sectors->whole);
+    return true;
+  }
+
+  // What unpack found wrong with the file is only for the reader.
+  bool check_damaged() {
     const JsonValue* damaged = field(FileKey::damaged);
     if (damaged != nullptr && damaged->kind != ValueKind::string) {
       return refuse_file("\"damaged\" must be a string");
@@ -707,15 +880,38 @@ void read_whole_file(const char* folder) {
   }
 }
 
+// A name given twice is refused unless the later entry is marked as a
+// duplicate, as unpack marks the entries of a disk that holds one. An entry
+// kept as it is names no file.
 void refuse_repeated_names() {
   const std::span<const ManifestFile> list = manifest.files;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (list[i].name == list[j].name) {
+    if (list[i].kind == EntryKind::verbatim) continue;
+    bool repeated = false;
+    for (std::size_t j = 0; j < i && !repeated; ++j) {
+      if (list[j].kind == EntryKind::verbatim) continue;
+      if (list[i].name != list[j].name) continue;
+      repeated = true;
+      if (!list[i].duplicate) {
         refuse_manifest_file(i, "the name of file %zu as well", j + 1);
       }
     }
+    if (list[i].duplicate && !repeated) {
+      refuse_manifest_file(
+          i,
+          "\"duplicate\" is true, but no file before this one has its "
+          "name");
+    }
   }
+}
+
+// Every entry needs a slot of the catalog's sectors.
+void refuse_crowded_catalog() {
+  const std::size_t room = manifest.catalog.size() * entries_per_catalog_sector;
+  if (manifest.catalog.empty() || manifest.files.size() <= room) return;
+  refuse_manifest(
+      "\"catalog\" has %zu sectors, room for %zu entries, and there are %zu",
+      manifest.catalog.size(), room, manifest.files.size());
 }
 
 }  // namespace
@@ -849,6 +1045,7 @@ const Manifest& read_manifest(const char* folder) {
     refuse_manifest("\"files\" is missing");
   }
   refuse_repeated_names();
+  refuse_crowded_catalog();
   return manifest;
 }
 

@@ -25,17 +25,37 @@ inline constexpr std::size_t manifest_capacity = std::size_t{1} << 20;
 // The entries of a blank disk's catalog: 15 sectors of 7.
 inline constexpr std::size_t manifest_most_files = 105;
 
+// What an entry of the manifest stands for.
+enum class EntryKind : std::uint8_t {
+  file,      // a file of its own, from a host file
+  shared,    // another file's lists under a catalog entry of its own
+  verbatim,  // the 35 bytes of a catalog entry that is no file
+};
+
 struct ManifestFile {
+  EntryKind kind;
   AppleName name;          // bit 7 clear, space padded: the name to find it by
   AppleName disk_name;     // the 30 bytes its catalog entry gets
   std::string_view shown;  // the name as the manifest gives it
   std::uint8_t type_code;
   bool locked;
   FileForm form;
-  const char* file;  // a plain name in the folder
+  const char* file;  // a plain name in the folder (kind file)
   std::uint16_t address;
   std::string_view tail_hex;  // hex digits, two per byte; may be empty
   EmptyFile empty;            // how to store an empty host file
+  // A later entry of a name given before: kept when so marked.
+  bool duplicate;
+  // The catalog's sector count as it was, when it is not the sectors the
+  // file takes.
+  bool has_sectors;
+  std::uint16_t sectors;
+  // Kind shared: the entry (an earlier one, of kind file) whose lists
+  // this one names.
+  std::size_t same_list_as;
+  // Kind verbatim: the entry as the catalog holds it, its list outside
+  // the disk.
+  CatalogEntry entry;
 };
 
 struct Manifest {
@@ -46,6 +66,9 @@ struct Manifest {
   // Sectors of tracks 0-2 that hold no DOS: marked free before the files
   // are stored, and never filled from boot.
   std::span<const TrackSector> free_boot_sectors;
+  // The catalog's sectors in chain order, when they are not a blank
+  // disk's: empty for the blank chain.
+  std::span<const TrackSector> catalog;
   std::span<const ManifestFile> files;
 };
 
