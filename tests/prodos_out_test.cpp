@@ -461,7 +461,8 @@ TEST_F(ProdosOutTest, VolumeCutShortIsNeverReadPastItsEnd) {
 // A block volume cut short (1,000 of an 800K volume's blocks in a .hdv, a
 // .po or a 2IMG whose data is those blocks) reads as the disk image cut
 // short does: the header's and bit map's counts, status 38 at the first
-// block the file lacks, check's first line.
+// block the file lacks, check's first line; a write that needs a block
+// the file lacks is refused.
 TEST_F(ProdosOutTest, BlockVolumeCutShortIsNeverReadPastItsEnd) {
   ProdosVolume volume("CUT", 1600);
   volume.add_file(0, "EARLY", pattern(3000, 1));
@@ -482,6 +483,10 @@ TEST_F(ProdosOutTest, BlockVolumeCutShortIsNeverReadPastItsEnd) {
   while (late.data_blocks[place] < held)
     ++place;
   const Bytes expected = pattern(30000, 2);
+  int first_free = 0;
+  while (!volume.is_free(first_free))
+    ++first_free;
+  ASSERT_GE(first_free, static_cast<int>(held));
   for (const auto& [name, format] :
        {std::pair<const char*, const FormatRow*>{"cut.hdv", &block_image_row},
         {"cut.po", &block_image_row},
@@ -504,8 +509,23 @@ TEST_F(ProdosOutTest, BlockVolumeCutShortIsNeverReadPastItsEnd) {
     expect_run(run({"check", name}), 37,
                "image: 1000 blocks, the volume has 1600\n1 problem found.\n",
                "");
+    // A new file whose blocks would lie past the end is refused before
+    // anything is written.
+    put("one.bin", Bytes(1, 7));
+    expect_run(run({"in", "-r", "BIN", name, "NEW", "one.bin"}), 38, "",
+               "Block " + std::to_string(first_free) +
+                   " is past the end of the image (it holds 1000 of the "
+                   "volume's 1600 blocks).\n");
     EXPECT_EQ(file(name), before);
   }
+  // So on a disk image cut short, for a block past the disk's 280.
+  const Bytes disk(kept.begin(), kept.begin() + 21504);
+  put("disk.po", disk);
+  expect_run(run({"in", "-r", "BIN", "disk.po", "NEW", "one.bin"}), 38, "",
+             "Block " + std::to_string(first_free) +
+                 " is past the end of the image (it holds 42 of the "
+                 "volume's 1600 blocks).\n");
+  EXPECT_EQ(file("disk.po"), disk);
 }
 
 }  // namespace
