@@ -236,9 +236,9 @@ long long summary_count(const std::string& line) {
   return n >= 2 && line == std::to_string(n) + " problems found.\n" ? n : -1;
 }
 
-// check's report: finding lines, then a summary that counts what they name; status 0
-// with none, 37 with some, and a report no longer than the bound. A name
-// may hold newlines, so a finding has at least one.
+// check's report: finding lines, then a summary that counts what they name;
+// status 0 with none, 37 with some, and a report no longer than the bound. A
+// name may hold newlines, so a finding has at least one.
 void expect_sound_report(const ReportSink& sink, int status,
                          const std::vector<std::uint8_t>& image) {
   // Refused before anything is printed: an image that is no disk, or a
@@ -349,6 +349,39 @@ void expect_sound_collection(const ReportSink& sink, int status) {
   expect_sound_summary(sink, status, std::stoul(digits));
 }
 
+// The commands that read the image and write only elsewhere, if at all.
+bool reads_only(dfy::fuzz::Op op) {
+  using dfy::fuzz::Op;
+  switch (op) {
+    case Op::dir:
+    case Op::dir_long:
+    case Op::dir_json:
+    case Op::dir_deleted:
+    case Op::dir_several:
+    case Op::dir_json_several:
+    case Op::check:
+    case Op::check_several:
+    case Op::out:
+    case Op::out_raw:
+    case Op::out_records:
+    case Op::out_picture:
+    case Op::out_hex:
+    case Op::out_disassembly:
+    case Op::out_applesingle:
+    case Op::vol:
+    case Op::sector:
+    case Op::sector_raw:
+    case Op::block:
+    case Op::block_raw:
+    case Op::unpack:
+    case Op::mkdisk_boot:
+    case Op::mkdisk_from:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
@@ -402,7 +435,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const dfy::fuzz::Input in = dfy::fuzz::decode(data, size);
-  const std::string image = work_dir + "/disk.dsk";
+  const std::string image = work_dir + (in.po_name ? "/disk.po" : "/disk.dsk");
   const std::string source = work_dir + "/source";
   const std::string dest = work_dir + "/dest";
   const std::string folder = work_dir + "/folder";
@@ -741,12 +774,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       read_file(image) != in.image) {
     std::abort();
   }
-  // A refused image is left exactly as it was, and so is an archive or a
-  // gzip image that cannot be written.
+  // A refused image is left exactly as it was (one that holds no volume
+  // dfy reads too), and so is an archive or a gzip image that cannot be
+  // written.
   if ((status == static_cast<int>(dfy::ExitStatus::image_refused) ||
-       status == static_cast<int>(dfy::ExitStatus::image_not_replaceable)) &&
+       status == static_cast<int>(dfy::ExitStatus::image_not_replaceable) ||
+       status == static_cast<int>(dfy::ExitStatus::not_dos33_image)) &&
       read_file(image) != in.image) {
     std::abort();
   }
+  // A command that only reads the image leaves it as it was, whatever it
+  // holds: a volume cut short, a block that cannot be read.
+  if (reads_only(in.op) && read_file(image) != in.image) std::abort();
   return 0;
 }

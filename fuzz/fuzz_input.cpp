@@ -52,7 +52,9 @@ Input decode(const std::uint8_t* data, std::size_t size) {
   in.type = r.text(r.byte() % 8);
   const std::size_t low = r.byte();
   in.source = r.bytes(low | (std::size_t{r.byte()} << 8));
-  if ((r.byte() & 1) != 0) {
+  const std::uint8_t form = r.byte();
+  in.po_name = (form & 2) != 0;
+  if ((form & 1) != 0) {
     in.image = r.bytes(r.size - r.at);
     return in;
   }

@@ -10,7 +10,10 @@
 //                        be short or long; otherwise the rest is a list of
 //                        whole-sector patches over a blank disk, each a
 //                        sector number (2 bytes, modulo 560) and 256 bytes
-//                        (a short last patch is applied as far as it goes)
+//                        (a short last patch is applied as far as it goes);
+//                        bit 1: the image is named disk.po, not disk.dsk,
+//                        so that a file of whole blocks other than one
+//                        disk's is a block volume
 //
 // The ops over several images run on the image, then on its first 143,360
 // bytes (0xFF past a short image's end) written by the program's own image
@@ -104,6 +107,7 @@ struct Input {
   std::string type;
   std::vector<std::uint8_t> source;
   std::vector<std::uint8_t> image;
+  bool po_name = false;  // image_form bit 1
 };
 
 // Reads an input from the fuzzer's bytes; a field cut short by the end of

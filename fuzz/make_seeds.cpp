@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "image/disk_image.h"
 #include "support/packed_files.h"
 #include "support/pascal_volume.h"
 #include "support/prodos_volume.h"
@@ -91,11 +92,12 @@ TestImage files_image() {
 }
 
 // A seed whose image is the file as it is: the seed of a blank disk ends
-// with the patch form byte, which becomes the raw form.
+// with the patch form byte, which becomes the raw form (named disk.po with
+// `po_name`).
 Bytes raw_seed(Op op, const std::string& name, const std::string& type,
-               const Bytes& source, const Bytes& file) {
+               const Bytes& source, const Bytes& file, bool po_name = false) {
   Bytes seed = dfy::fuzz::encode(op, name, type, source, TestImage().bytes);
-  seed.back() = 1;
+  seed.back() = po_name ? 3 : 1;
   seed.insert(seed.end(), file.begin(), file.end());
   return seed;
 }
@@ -598,6 +600,80 @@ int main(int argc, char** argv) {
                        [op](const Command& k) { return k.op == op; });
       dfy::test::write_file(dir / ("seed-" + std::to_string(n++)),
                             raw_seed(c->op, c->name, c->type, c->source, file));
+    }
+  }
+
+  // ProDOS volumes cut short at every length class, named disk.po: an 800K
+  // volume whose later files and a directory lie past each cut, in files
+  // of whole blocks shorter than a disk, of a disk's blocks, of more (a
+  // block volume) and of sizes no whole number of blocks; a 140K volume
+  // cut short; a 2IMG whose data is the first blocks, and one whose file
+  // ends inside its data.
+  dfy::test::ProdosVolume big("FUZZ.BIG", 1600);
+  big.add_file(0, "NOTES", dfy::test::dos_text("HELLO\nWORLD\n"), text);
+  big.add_file(0, "FILL", Bytes(100000, 0x11), binary);
+  const int early = big.add_directory(0, "SUB");
+  big.add_file(big.add_directory(early, "INNER"), "HELLO",
+               dfy::test::dos_text("DEEP\n"), lower);
+  big.add_file(0, "TREE", tree, sparse);
+  big.add_file(0, "LATE", Bytes(130000, 0x22), binary);
+  big.add_file(big.add_directory(0, "LATER"), "CODE", Bytes(1500, 0x60),
+               binary);
+  const auto first_bytes = [](const Bytes& bytes, std::size_t count) {
+    return Bytes(bytes.begin(),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(count));
+  };
+  std::vector<Bytes> cut_volumes;
+  for (const std::size_t length :
+       {std::size_t{21504}, std::size_t{100000}, std::size_t{dfy::image_size},
+        std::size_t{dfy::image_size} + 512, std::size_t{200000},
+        std::size_t{230400}}) {
+    cut_volumes.push_back(first_bytes(big.blocks, length));
+  }
+  const Bytes small = volume.image(&dfy::prodos_order_row);
+  cut_volumes.push_back(first_bytes(small, 21504));
+  cut_volumes.push_back(first_bytes(small, 100001));
+  const Bytes two_img = dfy::test::image_of_blocks(
+      first_bytes(big.blocks, 450 * 512), &dfy::two_img_blocks_row);
+  cut_volumes.push_back(two_img);
+  cut_volumes.push_back(first_bytes(two_img, two_img.size() - 1000));
+  std::vector<Command> cut_commands = prodos_commands;
+  cut_commands.insert(cut_commands.end(),
+                      {{Op::out_raw, "LATE", "", {}},
+                       {Op::out, "LATER/CODE", "", {}},
+                       {Op::block, "", "300", {}},
+                       {Op::in, "NEW", "BIN", Bytes(60000, 0x4C)}});
+  for (const Bytes& file : cut_volumes) {
+    for (const Command& c : cut_commands) {
+      dfy::test::write_file(
+          dir / ("seed-" + std::to_string(n++)),
+          raw_seed(c.op, c.name, c.type, c.source, file, true));
+    }
+  }
+
+  // The ProDOS volume in NIB, WOZ 1 and WOZ 2 files with a directory block
+  // that cannot be read: a data field of the volume directory's key block,
+  // of its second block, of SUB's and of INNER's key block fails its
+  // checksum; and the bit map block's.
+  // (INNER is the directory made after SUB.)
+  const std::vector<std::uint32_t> damaged_blocks{
+      2, 3, volume.directory_key(sub), volume.directory_key(sub + 1), 6};
+  for (const dfy::FormatRow* format :
+       {&dfy::nib_row, &dfy::woz1_row, &dfy::woz2_row}) {
+    const Bytes sound = volume.image(format);
+    for (const std::uint32_t block : damaged_blocks) {
+      Bytes damaged = sound;
+      const auto track = static_cast<int>(block / 8);
+      const int sector = dfy::block_half_sector(block, block % 2);
+      const std::size_t field =
+          dfy::test::data_field_position(damaged, format, track, sector);
+      const std::size_t step = format == &dfy::nib_row ? 1 : 8;
+      dfy::test::flip_bit(damaged, format, field + 40 * step, 2);
+      for (const Command& c : prodos_commands) {
+        dfy::test::write_file(
+            dir / ("seed-" + std::to_string(n++)),
+            raw_seed(c.op, c.name, c.type, c.source, damaged));
+      }
     }
   }
   return 0;

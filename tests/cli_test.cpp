@@ -168,10 +168,13 @@ TEST_F(CliTest, ShortImagesReadAsFFPastTheirEnd) {
   };
   // The free map is past the end too, so every sector counts as free.
   const std::string header = "\nDisk Volume 254, Free Blocks: 560\n\n";
+  // A file of another size than a disk's is told what was looked for.
+  const std::string none_found =
+      "short.dsk: no DOS 3.3, DOS 3.2, ProDOS or Pascal volume found.\n";
   const std::vector<ShortCase> cases{
-      {0, 27, "", not_dos33},
-      {69640, 27, "", not_dos33},  // 8 VTOC bytes, then 0xFF
-      {69687, 27, "", not_dos33},  // ends one byte short of the map
+      {0, 27, "", none_found},
+      {69640, 27, "", none_found},  // 8 VTOC bytes, then 0xFF
+      {69687, 27, "", none_found},  // ends one byte short of the map
       // The whole VTOC is there, but the catalog sector at 17/15 is past
       // the end: it reads as 0xFF, so no entry is live and its link
       // 255/255 is out of range.

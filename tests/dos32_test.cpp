@@ -544,10 +544,10 @@ TEST_F(Dos32DiskTest, AVtocOfTheOtherGeometryIsNoDosDisk) {
   TestImage sixteen;
   sixteen.poke(17, 0, 0x35, {13});
   sixteen.save(path("new.dsk"));
-  for (const char* name : {"old.d13", "new.dsk"}) {
-    expect_run(run({"dir", name}), 27, "",
-               "Not an Apple DOS 3.3 .dsk image.\n");
-  }
+  expect_run(run({"dir", "old.d13"}), 27, "",
+             "old.d13: no DOS 3.3, DOS 3.2, ProDOS or Pascal volume found.\n");
+  expect_run(run({"dir", "new.dsk"}), 27, "",
+             "Not an Apple DOS 3.3 .dsk image.\n");
 }
 
 TEST_F(Dos32DiskTest, AllocationFillsEverySectorOfTheDisk) {

@@ -129,8 +129,9 @@ TEST_F(GzipImageTest, DamagedStreamsAreRefused) {
   }
   // Exactly 8 MiB is read (and is no DOS disk).
   put("big.dsk.gz", gzip(Bytes(std::size_t{8} << 20, 0)));
-  expect_run(run({"dir", "big.dsk.gz"}), 27, "",
-             "Not an Apple DOS 3.3 .dsk image.\n");
+  expect_run(
+      run({"dir", "big.dsk.gz"}), 27, "",
+      "big.dsk.gz: no DOS 3.3, DOS 3.2, ProDOS or Pascal volume found.\n");
 }
 
 // A run that writes replaces the file with a new one holding the changed

@@ -499,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(NibbleFormats, DamagedSectorTest,
 using ImageFileTest = DfyTest;
 
 // A 2IMG that holds no 143,360-byte disk of sectors is refused with one
-// line saying why, before anything is written.
+// line saying why, before anything is written: a DOS-order one whose data
+// is whole blocks says how many.
 TEST_F(ImageFileTest, TwoImgOfNibblesOrAnotherSizeIsRefused) {
   struct Case {
     std::size_t field;
@@ -515,7 +516,12 @@ TEST_F(ImageFileTest, TwoImgOfNibblesOrAnotherSizeIsRefused) {
         Case{12, 3, "Damaged 2IMG image: unknown data format 3.\n"},
         Case{28, 143359, "2IMG image of 143359" + other_size},
         Case{28, 143361, "2IMG image of 143361" + other_size},
-        Case{28, 0, "2IMG image of 0" + other_size}}) {
+        Case{28, 0,
+             "a DOS-order 2IMG holds 140K disks only; this one says 0 "
+             "blocks.\n"},
+        Case{28, 819200,
+             "a DOS-order 2IMG holds 140K disks only; this one says 1600 "
+             "blocks.\n"}}) {
     SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.value));
     test_disk().image.save(path("x.2mg"), &two_img_dos_row);
     Bytes bytes = file("x.2mg");

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "support/dfy_test.h"
+#include "support/packed_files.h"
+#include "support/prodos_volume.h"
 
 namespace dfy::test {
 namespace {
@@ -13,7 +15,8 @@ class ImageRefusalTest : public DfyTest {
  protected:
   // Every command refuses the file with the line, prints nothing and
   // leaves it as it was, the commands that write included.
-  void expect_refused(const std::string& name, const std::string& line) {
+  void expect_refused(const std::string& name, const std::string& line,
+                      int status = 39) {
     const Bytes before = file(name);
     put("src", bytes_of("TEXT\n"));
     const std::vector<std::vector<std::string>> commands{
@@ -26,7 +29,7 @@ class ImageRefusalTest : public DfyTest {
         {"lock", name, "HELLO"},
         {"ren", name, "HELLO", "OTHER"}};
     for (const auto& args : commands) {
-      expect_run(run(args), 39, "", line);
+      expect_run(run(args), status, "", line);
       EXPECT_EQ(file(name), before);
     }
   }
@@ -159,14 +162,78 @@ TEST_F(ImageRefusalTest, NibOfAnotherSize) {
 }
 
 // A file no format claims is still read in DOS order, and status 27 keeps
-// its meaning: the VTOC's signature bytes differ.
+// its meaning: the VTOC's signature bytes differ (and no ProDOS or Pascal
+// volume is there either).
 TEST_F(ImageRefusalTest, OtherFilesStillFailTheVtocCheck) {
   put("short.dsk", Bytes(1000, 0x00));
   expect_run(run({"dir", "short.dsk"}), 27, "",
-             "Not an Apple DOS 3.3 .dsk image.\n");
+             "short.dsk: no DOS 3.3, DOS 3.2, ProDOS or Pascal volume "
+             "found.\n");
   put("text.dsk", bytes_of("not a disk at all\n"));
   expect_run(run({"dir", "text.dsk"}), 27, "",
-             "Not an Apple DOS 3.3 .dsk image.\n");
+             "text.dsk: no DOS 3.3, DOS 3.2, ProDOS or Pascal volume "
+             "found.\n");
+}
+
+// A file that holds no volume dfy reads is told so by its name and size: a
+// 143,360-byte .dsk or .do (of a gzip file, the file inside) in the words
+// of a DOS 3.3 disk, any other with what was looked for, by every command.
+TEST_F(ImageRefusalTest, NoVolumeFoundNamesWhatWasLookedFor) {
+  TestImage no_vtoc;
+  std::fill(no_vtoc.vtoc().begin(), no_vtoc.vtoc().end(), 0);
+  const auto saved_as = [&](const FormatRow* format) {
+    save(no_vtoc, "scratch", format);
+    return file("scratch");
+  };
+  const Bytes zeros(image_size, 0);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool dos_words;
+  };
+  const std::vector<Case> cases{
+      {"disk.dsk", zeros, true},
+      {"DISK.DO", zeros, true},
+      {"disk.do.gz", gzip(zeros), true},
+      {"disk.po", zeros, false},
+      {"disk.img", zeros, false},
+      {"disk", zeros, false},
+      {"disk.dsk.po", zeros, false},
+      {"short.dsk", Bytes(image_size - 1, 0), false},
+      {"long.do", Bytes(image_size + 1, 0), false},
+      {"short.dsk.gz", gzip(Bytes(image_size - 256, 0)), false},
+      {"disk.d13", Bytes(116480, 0), false},
+      {"disk.hdv", Bytes(1600 * 512, 0), false},
+      {"nib.dsk", saved_as(&nib_row), false},
+      {"disk.woz", saved_as(&woz2_row), false},
+      {"disk.2mg", saved_as(&two_img_dos_row), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(c.name, c.bytes);
+    expect_refused(c.name,
+                   c.dos_words ? std::string("Not an Apple DOS 3.3 .dsk "
+                                             "image.\n")
+                               : std::string(c.name) +
+                                     ": no DOS 3.3, DOS 3.2, ProDOS or "
+                                     "Pascal volume found.\n",
+                   27);
+  }
+}
+
+// A DOS-order 2IMG of an 800K volume says how many blocks its header
+// gives; a ProDOS-order one of the same blocks is read.
+TEST_F(ImageRefusalTest, DosOrderTwoImgOfAVolumeSaysItsBlocks) {
+  ProdosVolume volume("BIG", 1600);
+  volume.add_file(0, "HELLO", bytes_of("HELLO\n"));
+  Bytes two_img = image_of_blocks(volume.blocks, &two_img_blocks_row);
+  put("prodos.2mg", two_img);
+  EXPECT_EQ(run({"dir", "prodos.2mg"}).status, 0);
+  two_img[12] = 0;  // DOS order
+  put("big.2mg", two_img);
+  expect_refused(
+      "big.2mg",
+      "a DOS-order 2IMG holds 140K disks only; this one says 1600 blocks.\n");
 }
 
 }  // namespace

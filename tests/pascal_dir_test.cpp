@@ -265,7 +265,7 @@ TEST_F(PascalDirTest, NoVolumeHeaderIsStatus27) {
     volume.put_u16(c.offset, c.value);
     volume.save(path("v.po"), &prodos_order_row);
     expect_run(run({"dir", "v.po"}), 27, "",
-               "Not an Apple DOS 3.3 .dsk image.\n");
+               "v.po: no DOS 3.3, DOS 3.2, ProDOS or Pascal volume found.\n");
   }
 }
 

@@ -281,10 +281,11 @@ TEST_F(ProdosDirTest, HybridDiskShowsItsDosSide) {
             std::string::npos);
 }
 
-// An image that holds neither kind of disk is refused as before; so is a
-// block 2 that is not quite a volume key block.
+// An image that holds neither kind of disk is refused with status 27; so
+// is a block 2 that is not quite a volume key block.
 TEST_F(ProdosDirTest, NoVolumeKeyBlockIsStatus27) {
-  const std::string refusal = "Not an Apple DOS 3.3 .dsk image.\n";
+  const std::string refusal =
+      ": no DOS 3.3, DOS 3.2, ProDOS or Pascal volume found.\n";
   struct Case {
     const char* what;
     std::size_t offset;
@@ -300,12 +301,12 @@ TEST_F(ProdosDirTest, NoVolumeKeyBlockIsStatus27) {
     ProdosVolume volume;
     volume.poke(2, c.offset, {c.value});
     volume.save(path("v.po"), &prodos_order_row);
-    expect_run(run({"dir", "v.po"}), 27, "", refusal);
+    expect_run(run({"dir", "v.po"}), 27, "", "v.po" + refusal);
   }
   ProdosVolume large("LARGE", 1600);
   large.poke(2, 4, {0x00});
   large.save(path("large.po"), &block_image_row);
-  expect_run(run({"dir", "large.po"}), 27, "", refusal);
+  expect_run(run({"dir", "large.po"}), 27, "", "large.po" + refusal);
 }
 
 // The DOS commands a ProDOS volume has nothing for are refused before

@@ -458,5 +458,75 @@ TEST_F(ProdosOutTest, VolumeCutShortIsNeverReadPastItsEnd) {
   EXPECT_EQ(file("cut.po"), before);
 }
 
+// A block volume cut short (1,000 of an 800K volume's blocks in a .hdv, a
+// .po or a 2IMG whose data is those blocks) reads as the disk image cut
+// short does: the header's and bit map's counts, status 38 at the first
+// block the file lacks, check's first line; a write that needs a block
+// the file lacks is refused.
+TEST_F(ProdosOutTest, BlockVolumeCutShortIsNeverReadPastItsEnd) {
+  ProdosVolume volume("CUT", 1600);
+  volume.add_file(0, "EARLY", pattern(3000, 1));
+  volume.add_file(0, "FILL", pattern(480000, 3));
+  const PlacedProdosFile late = volume.add_file(0, "LATE", pattern(30000, 2));
+  const std::size_t held = 1000;
+  ASSERT_GT(late.data_blocks.back(), held);
+  ASSERT_LT(late.data_blocks.front(), held);
+  const Bytes kept(volume.blocks.begin(),
+                   volume.blocks.begin() + static_cast<long>(held * 512));
+  const int free_blocks = volume.free_count();
+  std::array<char, 96> foot{};
+  std::snprintf(
+      foot.data(), foot.size(),
+      "\nBLOCKS FREE:%5d     BLOCKS USED:%5d     TOTAL BLOCKS: 1600\n",
+      free_blocks, 1600 - free_blocks);
+  std::size_t place = 0;
+  while (late.data_blocks[place] < held)
+    ++place;
+  const Bytes expected = pattern(30000, 2);
+  int first_free = 0;
+  while (!volume.is_free(first_free))
+    ++first_free;
+  ASSERT_GE(first_free, static_cast<int>(held));
+  for (const auto& [name, format] :
+       {std::pair<const char*, const FormatRow*>{"cut.hdv", &block_image_row},
+        {"cut.po", &block_image_row},
+        {"cut.2mg", &two_img_blocks_row}}) {
+    SCOPED_TRACE(name);
+    put(name, image_of_blocks(kept, format));
+    const Bytes before = file(name);
+    expect_run(run({"out", "-r", name, "EARLY", "e.bin"}), 0, "", "");
+    EXPECT_EQ(file("e.bin"), pattern(3000, 1));
+    expect_run(run({"out", "-r", name, "LATE", "l.bin"}), 38, "",
+               "Block " + std::to_string(late.data_blocks[place]) +
+                   " is past the end of the image (it holds 1000 of the "
+                   "volume's 1600 blocks).\n");
+    EXPECT_EQ(file("l.bin"),
+              Bytes(expected.begin(),
+                    expected.begin() + static_cast<long>(place * 512)));
+    const RunResult listing = run({"dir", name});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_TRUE(listing.out.ends_with(foot.data())) << listing.out;
+    expect_run(run({"check", name}), 37,
+               "image: 1000 blocks, the volume has 1600\n1 problem found.\n",
+               "");
+    // A new file whose blocks would lie past the end is refused before
+    // anything is written.
+    put("one.bin", Bytes(1, 7));
+    expect_run(run({"in", "-r", "BIN", name, "NEW", "one.bin"}), 38, "",
+               "Block " + std::to_string(first_free) +
+                   " is past the end of the image (it holds 1000 of the "
+                   "volume's 1600 blocks).\n");
+    EXPECT_EQ(file(name), before);
+  }
+  // So on a disk image cut short, for a block past the disk's 280.
+  const Bytes disk(kept.begin(), kept.begin() + 21504);
+  put("disk.po", disk);
+  expect_run(run({"in", "-r", "BIN", "disk.po", "NEW", "one.bin"}), 38, "",
+             "Block " + std::to_string(first_free) +
+                 " is past the end of the image (it holds 42 of the "
+                 "volume's 1600 blocks).\n");
+  EXPECT_EQ(file("disk.po"), disk);
+}
+
 }  // namespace
 }  // namespace dfy::test

@@ -16,6 +16,7 @@
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "dos33/dos_file_system.h"
+#include "image/disk_image.h"
 #include "pascal/pascal_file_system.h"
 #include "prodos/prodos_file_system.h"
 
@@ -35,6 +36,26 @@ void refuse_unrecognised() {
   fatal_exit(ExitStatus::not_dos33_image, file_systems[0]->unrecognised);
 }
 
+void refuse_no_file_system() {
+  if (image_is_dsk_file()) refuse_unrecognised();
+  // "<image>: no DOS 3.3, DOS 3.2, ProDOS or Pascal volume found."
+  static std::array<char, 4096 + 128> message;
+  int length = std::snprintf(message.data(), message.size(), "%s: no",
+                             run_context.image_name);
+  for (std::size_t i = 0; i < file_systems.size(); ++i) {
+    const char* separator = i == 0                         ? " "
+                            : i + 1 == file_systems.size() ? " or "
+                                                           : ", ";
+    length += std::snprintf(message.data() + length,
+                            message.size() - static_cast<std::size_t>(length),
+                            "%s%s", separator, file_systems[i]->sought);
+  }
+  std::snprintf(message.data() + length,
+                message.size() - static_cast<std::size_t>(length),
+                " volume found.\n");
+  fatal_exit(ExitStatus::not_dos33_image, message.data());
+}
+
 void settle_sector_order() {
   for (const FileSystemRow* row : file_systems) {
     if (row->settle_sector_order != nullptr) row->settle_sector_order();
@@ -49,7 +70,7 @@ void recognise_file_system() {
       return;
     }
   }
-  refuse_unrecognised();
+  refuse_no_file_system();
 }
 
 const FileSystemRow& file_system() {

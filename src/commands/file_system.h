@@ -15,12 +15,17 @@ namespace dfy {
 void settle_sector_order();
 
 // Finds the file system of the open image: the first row that recognises
-// it. Ends the run with status 27 when no row does.
+// it. Ends the run with status 27 when no row does (refuse_no_file_system).
 void recognise_file_system();
 
-// The refusal of a disk no row recognises: status 27, in the first row's
-// words.
+// The refusal of a disk that is no disk of the first row: status 27, in
+// the first row's words.
 [[noreturn]] void refuse_unrecognised();
+
+// The refusal of an image no row recognises, status 27: a file named and
+// sized as a DOS 3.3 disk image in the first row's words; any other
+// "<image>: no <each row's volumes> volume found.", what was looked for.
+[[noreturn]] void refuse_no_file_system();
 
 // The file system found for the open image (the first row before one is
 // found).

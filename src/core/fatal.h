@@ -93,7 +93,9 @@ enum class ExitStatus : int {
   // dos33/sector_io when it is read]
   image_open_failed = 26,
   // VTOC signature bytes differ and the image holds no ProDOS or Apple
-  // Pascal volume either [commands/file_system]; also for dfy-mkdisk's
+  // Pascal volume either, told in a DOS 3.3 disk's words for a
+  // 143,360-byte .dsk or .do and as what was looked for in any other file
+  // [commands/file_system]; also for dfy-mkdisk's
   // master or source [dos33/recognise]; sector, block: a sector image of
   // a size that is no disk's [commands/raw_transfer]
   not_dos33_image = 27,

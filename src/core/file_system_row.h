@@ -289,8 +289,12 @@ struct FileSystemRow {
   const char* free_map_name = "free-sector map";
   // The refusal of any command it does not offer, after "<image>: ".
   const char* refusal = "";
-  // The first row's words for a disk that no row recognises (status 27).
+  // The first row's words for a disk that no row recognises (status 27),
+  // when the file is named and sized as a DOS 3.3 disk image.
   const char* unrecognised = nullptr;
+  // What the refusal of any other file that no row recognises calls the
+  // volumes of this file system, among those of the others ("ProDOS").
+  const char* sought = "";
 };
 
 }  // namespace dfy

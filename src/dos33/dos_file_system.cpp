@@ -228,6 +228,7 @@ constinit const FileSystemRow dos_file_system{
     .longest_typed_name = apple_name_length,
     .refusal = "a DOS 3.3 disk has no directories.\n",
     .unrecognised = "Not an Apple DOS 3.3 .dsk image.\n",
+    .sought = "DOS 3.3, DOS 3.2",
 };
 
 }  // namespace dfy

@@ -276,6 +276,8 @@ void read_image_file() {
 ImageOpening open_format(std::FILE*& image, const char* name, bool for_update) {
   detect_format(name);
   opened.named_row = opened.row;
+  opened.dsk_name =
+      name_has_extension(name, ".dsk") || name_has_extension(name, ".do");
   if (!opened.row->blocks_only && opened.held < file_wanted) {
     opened.held = opened.in_memory =
         static_cast<std::uint32_t>(read_whole_file(file_wanted));
@@ -436,6 +438,10 @@ std::uint16_t image_sectors_per_track() {
 
 std::uint64_t image_file_size() {
   return opened.size;
+}
+
+bool image_is_dsk_file() {
+  return opened.row != nullptr && opened.dsk_name && opened.size == image_size;
 }
 
 int image_file_number(std::FILE* image) {

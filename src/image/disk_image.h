@@ -65,6 +65,11 @@ std::uint16_t image_sectors_per_track();
 // the bytes read from it).
 std::uint64_t image_file_size();
 
+// Whether the image is named and sized as a DOS-order disk image: a file
+// (of a container, the file inside) of 143,360 bytes whose name ends in
+// .dsk or .do, letters in either case.
+bool image_is_dsk_file();
+
 // The descriptor of the image file itself, for comparing it with other
 // files: the file behind the stream view.
 int image_file_number(std::FILE* image);

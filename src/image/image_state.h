@@ -58,6 +58,9 @@ struct OpenImage {
   // The row detection chose from the file's name and header, before the
   // disk's structure chose a sector order.
   const FormatRow* named_row;
+  // The name (of a container, that of the file inside) ends in .dsk or
+  // .do, as a DOS-order disk image's does.
+  bool dsk_name;
   // A block volume: its first block in memory (the file mapped, or its
   // bytes read), and the number of blocks.
   const std::uint8_t* blocks;

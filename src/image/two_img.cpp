@@ -125,10 +125,18 @@ const char* open() {
   const std::uint32_t length = get_u32le(file, data_length_field);
   if (length != image_size) {
     static std::array<char, 96> line;
-    std::snprintf(line.data(), line.size(),
-                  "2IMG image of %lu data bytes: dfy reads disks of 143360 "
-                  "bytes.\n",
-                  static_cast<unsigned long>(length));
+    if (format == dos_order_data && length % block_size == 0) {
+      // An 800K disk's blocks, say, which only ProDOS order holds.
+      std::snprintf(line.data(), line.size(),
+                    "a DOS-order 2IMG holds 140K disks only; this one says "
+                    "%lu blocks.\n",
+                    static_cast<unsigned long>(length / block_size));
+    } else {
+      std::snprintf(line.data(), line.size(),
+                    "2IMG image of %lu data bytes: dfy reads disks of 143360 "
+                    "bytes.\n",
+                    static_cast<unsigned long>(length));
+    }
     return line.data();
   }
   const std::uint32_t offset = get_u32le(file, data_offset_field);

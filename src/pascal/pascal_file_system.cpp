@@ -225,6 +225,7 @@ constinit const FileSystemRow pascal_file_system{
     .check = check,
     .longest_typed_name = longest_entry_path,
     .refusal = "an Apple Pascal volume; dfy reads it but does not change it.\n",
+    .sought = "Pascal",
 };
 
 }  // namespace dfy

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/fatal.h"
+#include "image/disk_image.h"
 #include "prodos/block_owners.h"
 #include "prodos/block_write.h"
 #include "prodos/volume.h"
@@ -53,6 +54,14 @@ void find_free_blocks(std::uint32_t count, std::span<std::uint16_t> out) {
     }
   }
   if (found < count) fatal_exit(ExitStatus::disk_full, "Disk Full.\n");
+  // A block the image has no place for (a volume cut short) ends the run
+  // before anything is written; the blocks are in rising order.
+  if (count != 0 && out[count - 1] >= image_block_count()) {
+    const std::uint16_t* past = std::find_if(
+        out.data(), out.data() + count,
+        [](std::uint16_t block) { return block >= image_block_count(); });
+    refuse_block_past_image(*past);
+  }
 }
 
 void mark_blocks(std::span<const std::uint16_t> blocks, bool in_use) {

@@ -10,7 +10,9 @@ namespace dfy {
 
 // The `count` lowest-numbered free blocks, in rising order, into the
 // front of `out`; nothing is written. Ends the run with status 3 ("Disk
-// Full.") when the volume has fewer, or `out` holds fewer.
+// Full.") when the volume has fewer, or `out` holds fewer; with status 38
+// (the block past the end of the image) when one of them lies past the
+// end of an image cut short.
 void find_free_blocks(std::uint32_t count, std::span<std::uint16_t> out);
 
 // Marks the blocks in use or free. Each bit map block that holds one of

@@ -313,6 +313,7 @@ constinit const FileSystemRow prodos_file_system{
     .refusal =
         "undel and dir -d are DOS 3.3 commands: a ProDOS volume "
         "keeps no deleted files.\n",
+    .sought = "ProDOS",
 };
 
 }  // namespace dfy

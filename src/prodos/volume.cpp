@@ -50,14 +50,10 @@ bool find_prodos_volume() {
     return false;
   }
   prodos_volume.header = decode_header(key);
+  // An image cut short (a sector image, or a block volume's file of fewer
+  // blocks than its header counts) keeps the volume's own count: its
+  // missing blocks are known as past the image's end, never read as data.
   prodos_volume.total_blocks = prodos_volume.header.total_blocks;
-  // A block volume's file ends the volume; a sector image cut short (or a
-  // header that counts more than a disk) keeps the volume's own count, its
-  // missing blocks known as past the image's end.
-  if (image_block_count() < prodos_volume.total_blocks &&
-      !image_format().bare_sectors) {
-    prodos_volume.total_blocks = image_block_count();
-  }
   return true;
 }
 

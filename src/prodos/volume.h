@@ -10,8 +10,9 @@ namespace dfy {
 
 struct ProdosVolume {
   DirectoryHeader header;  // the volume directory's header
-  // Blocks of the volume: the header's count, or the image's when it holds
-  // fewer. A block number from here on is outside the volume.
+  // Blocks of the volume: the header's count, also when the image is cut
+  // short of it (its missing blocks lie inside the volume, past the
+  // image's end). A block number from here on is outside the volume.
   std::uint32_t total_blocks;
 };
 
