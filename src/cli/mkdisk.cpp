@@ -1,6 +1,6 @@
 // dfy-mkdisk: writes a new DOS 3.3 disk image: blank, blank with the boot
 // tracks of a master disk (--boot), or a sector-for-sector copy of another
-// image (--from).
+// image (--from). A ProDOS volume (--fs prodos) is mkdisk_prodos.cpp's.
 //
 // The image is created exclusively, so an existing file is never touched,
 // and a write that fails removes the partial file again. A master or a
