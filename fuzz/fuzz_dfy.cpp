@@ -236,9 +236,9 @@ long long summary_count(const std::string& line) {
   return n >= 2 && line == std::to_string(n) + " problems found.\n" ? n : -1;
 }
 
-// check's report: finding lines, then a summary that counts what they name; status 0
-// with none, 37 with some, and a report no longer than the bound. A name
-// may hold newlines, so a finding has at least one.
+// check's report: finding lines, then a summary that counts what they name;
+// status 0 with none, 37 with some, and a report no longer than the bound. A
+// name may hold newlines, so a finding has at least one.
 void expect_sound_report(const ReportSink& sink, int status,
                          const std::vector<std::uint8_t>& image) {
   // Refused before anything is printed: an image that is no disk, or a
@@ -460,10 +460,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       args.insert(args.end(), {"vol", image, in.type});
       break;
     case dfy::fuzz::Op::mkdisk_boot:
+      if (in.type.starts_with('p')) {
+        args = {"dfy-mkdisk", "--fs", "prodos", "--boot", image, dest};
+        break;
+      }
       args = {"dfy-mkdisk", "--boot", image, dest};
       if (!in.name.empty()) args.insert(args.end(), {"--greeting", in.name});
       break;
     case dfy::fuzz::Op::mkdisk_from:
+      if (in.type.starts_with('p')) {
+        args = {"dfy-mkdisk", "--fs", "prodos", "--from", image, dest};
+        break;
+      }
       args = {"dfy-mkdisk", "--from", image, dest};
       break;
     case dfy::fuzz::Op::dir_several:

@@ -294,6 +294,10 @@ int copy_volume(const MkdiskArguments& args, const char* name) {
 }  // namespace
 
 int make_prodos_image(const MkdiskArguments& args) {
+  // A process may run many command lines (a fuzzing harness).
+  from_source = false;
+  built = {};
+  built_count = 0;
   const char* name = args.positional[0];
   if (args.greeting != nullptr || args.sectors_word != nullptr ||
       args.positional_count == 2) {
