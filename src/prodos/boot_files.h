@@ -3,6 +3,7 @@
 // that PRODOS runs. Read from a master volume, then stored on a new one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
