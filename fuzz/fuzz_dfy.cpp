@@ -493,10 +493,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       args.insert(args.end(), {"vol", image, in.type});
       break;
     case dfy::fuzz::Op::mkdisk_boot:
+      if (in.type.starts_with('p')) {
+        args = {"dfy-mkdisk", "--fs", "prodos", "--boot", image, dest};
+        break;
+      }
       args = {"dfy-mkdisk", "--boot", image, dest};
       if (!in.name.empty()) args.insert(args.end(), {"--greeting", in.name});
       break;
     case dfy::fuzz::Op::mkdisk_from:
+      if (in.type.starts_with('p')) {
+        args = {"dfy-mkdisk", "--fs", "prodos", "--from", image, dest};
+        break;
+      }
       args = {"dfy-mkdisk", "--from", image, dest};
       break;
     case dfy::fuzz::Op::dir_several:

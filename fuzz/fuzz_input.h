@@ -46,7 +46,8 @@ enum class Op : std::uint8_t {
   vol,          // shows the volume
   vol_set,      // the type argument is the new volume's text
   mkdisk_boot,  // dfy-mkdisk --boot of the image, the name as --greeting
-  mkdisk_from,  // dfy-mkdisk --from the image
+  mkdisk_from,  // dfy-mkdisk --from the image (both --fs prodos for a
+                // type argument that starts with 'p')
   dir_several,  // dir over several images
   dir_json_several,  // dir -j over several images: one line for each
   check_several,     // check over several images: the closing line counts

@@ -270,6 +270,55 @@ TEST_F(ProdosCommandsTest, CheckFixMendsTheBitMapAlone) {
   EXPECT_EQ(file("t.po"), before);
 }
 
+// check --fix rewrites a directory's file count that differs from its
+// live entries, alone or with the bit map; beside any other finding it
+// writes nothing.
+TEST_F(ProdosCommandsTest, CheckFixMendsFileCounts) {
+  ProdosVolume volume("WORK");
+  const int sub = volume.add_directory(0, "SUB");
+  volume.add_file(sub, "ONE", pattern(10));
+  volume.add_file(sub, "TWO", pattern(10));
+  const PlacedProdosFile data = volume.add_file(0, "DATA", pattern(600));
+  const ProdosVolume sound = volume;
+  volume.set_file_count(sub, 3);
+  volume.save(path("c.po"), &prodos_order_row);
+  expect_run(run({"check", "c.po"}), 37,
+             "\"SUB\": file count says 3, the directory holds 2\n"
+             "1 problem found.\n",
+             "");
+  expect_run(run({"check", "--fix", "c.po"}), 0,
+             "\"SUB\": file count says 3, the directory holds 2\n"
+             "1 problem found.\n"
+             "Mended the file count.\n",
+             "");
+  EXPECT_EQ(file("c.po"), sound.image(&prodos_order_row));
+
+  volume.set_file_count(0, 1);
+  volume.set_free(200, false);
+  volume.save(path("c.dsk"), &dos_order_row);
+  expect_run(run({"check", "--fix", "c.dsk"}), 0,
+             "\"SUB\": file count says 3, the directory holds 2\n"
+             "the volume directory: file count says 1, the directory holds 2\n"
+             "block 200: marked in use but not used\n"
+             "3 problems found.\n"
+             "Mended the bit map and the file counts.\n",
+             "");
+  EXPECT_EQ(file("c.dsk"), sound.image(&dos_order_row));
+  expect_sound("c.dsk");
+
+  // Two files claiming one block: nothing is written.
+  volume.add_entry(0, "TWICE", 1, data.data_blocks[0], 1, 10);
+  volume.save(path("t.po"), &prodos_order_row);
+  const Bytes before = file("t.po");
+  const RunResult fixed = run({"check", "--fix", "t.po"});
+  EXPECT_EQ(fixed.status, 37);
+  EXPECT_TRUE(
+      fixed.out.ends_with("Not mended: only bit map findings can be mended.\n"))
+      << fixed.out;
+  EXPECT_NE(fixed.out.find("\"SUB\": file count says 3"), std::string::npos);
+  EXPECT_EQ(file("t.po"), before);
+}
+
 // A DOS disk takes the ProDOS type words that stand for its types, and
 // refuses the others and directories.
 TEST_F(ProdosCommandsTest, DosDisksTakeTheWordsOfTheirTypes) {

@@ -140,10 +140,9 @@ class ProdosWriteFailureTest : public DfyTest {
     }
   }
 
-  std::string strace_;
-};
-
-TEST_F(ProdosWriteFailureTest, EachWriteOfEachChange) {
+  // Each change run once in full (leaving a sound volume), then once for
+  // each of its writes with that write failing, on the volume as a DOS-
+  // and as a ProDOS-order image.
   struct Change {
     std::vector<std::string> args;  // the image goes second
     std::string target;             // the file the change may alter
@@ -151,6 +150,46 @@ TEST_F(ProdosWriteFailureTest, EachWriteOfEachChange) {
     // not empty) these.
     Bytes new_content;
   };
+  void expect_each_write_safe(const ProdosVolume& volume,
+                              const std::vector<Change>& changes) {
+    for (const char* image : {"v.dsk", "v.po"}) {
+      const FormatRow* format =
+          std::string(image) == "v.dsk" ? &dos_order_row : &prodos_order_row;
+      for (const Change& change : changes) {
+        std::vector<std::string> args = change.args;
+        args.insert(args.begin() + 1, image);
+        SCOPED_TRACE(command_line(args));
+        volume.save(path(image), format);
+        const int count = count_writes(args);
+        ASSERT_GE(count, 1);
+        // The change itself leaves a sound volume.
+        expect_run(run({"check", image}), 0, "No problems found.\n", "");
+        for (int n = 1; n <= count; ++n) {
+          SCOPED_TRACE("write " + std::to_string(n) + " of " +
+                       std::to_string(count) + " fails");
+          volume.save(path(image), format);
+          const RunResult failed = run_failing(args, n);
+          EXPECT_EQ(failed.status, 30);
+          EXPECT_EQ(failed.err, std::string(image) + ": Input/output error\n");
+          expect_left_sound(image, change.target);
+          if (!change.new_content.empty()) {
+            const RunResult out =
+                run({"out", "-r", image, change.target, "out.bin"});
+            ASSERT_EQ(out.status, 0) << out.err;
+            const Bytes now = file("out.bin");
+            const Bytes& old = change.target == "SAP" ? old_files[1].second
+                                                      : old_files[3].second;
+            EXPECT_TRUE(now == old || now == change.new_content);
+          }
+        }
+      }
+    }
+  }
+
+  std::string strace_;
+};
+
+TEST_F(ProdosWriteFailureTest, EachWriteOfEachChange) {
   const std::vector<Change> changes{
       {{"in", "NEW", "513"}, "", {}},
       {{"in", "SUB/NEW", "3"}, "", {}},
@@ -161,39 +200,20 @@ TEST_F(ProdosWriteFailureTest, EachWriteOfEachChange) {
       {{"replace", "F5", "30"}, "F5", probe_pattern(30)},
       {{"ren", "KEEP", "RENAMED"}, "KEEP", {}},
   };
-  const ProdosVolume volume = base_volume();
-  for (const char* image : {"v.dsk", "v.po"}) {
-    const FormatRow* format =
-        std::string(image) == "v.dsk" ? &dos_order_row : &prodos_order_row;
-    for (const Change& change : changes) {
-      std::vector<std::string> args = change.args;
-      args.insert(args.begin() + 1, image);
-      SCOPED_TRACE(command_line(args));
-      volume.save(path(image), format);
-      const int count = count_writes(args);
-      ASSERT_GE(count, 1);
-      // The change itself leaves a sound volume.
-      expect_run(run({"check", image}), 0, "No problems found.\n", "");
-      for (int n = 1; n <= count; ++n) {
-        SCOPED_TRACE("write " + std::to_string(n) + " of " +
-                     std::to_string(count) + " fails");
-        volume.save(path(image), format);
-        const RunResult failed = run_failing(args, n);
-        EXPECT_EQ(failed.status, 30);
-        EXPECT_EQ(failed.err, std::string(image) + ": Input/output error\n");
-        expect_left_sound(image, change.target);
-        if (!change.new_content.empty()) {
-          const RunResult out =
-              run({"out", "-r", image, change.target, "out.bin"});
-          ASSERT_EQ(out.status, 0) << out.err;
-          const Bytes now = file("out.bin");
-          const Bytes& old = change.target == "SAP" ? old_files[1].second
-                                                    : old_files[3].second;
-          EXPECT_TRUE(now == old || now == change.new_content);
-        }
-      }
-    }
-  }
+  expect_each_write_safe(base_volume(), changes);
+}
+
+// vol renames the volume in its header; check --fix rewrites the file
+// counts one off (the volume directory's and SUB's) and the bit map (a
+// block marked in use that nothing owns) of a volume whose only findings
+// are those, each in a write of its own.
+TEST_F(ProdosWriteFailureTest, EachWriteOfVolAndCheckFix) {
+  expect_each_write_safe(base_volume(), {{{"vol", "RENAMED"}, "", {}}});
+  ProdosVolume damaged = base_volume();
+  damaged.set_file_count(0, 4);
+  damaged.set_file_count(1, 13);
+  damaged.set_free(200, false);
+  expect_each_write_safe(damaged, {{{"fix"}, "", {}}});
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // it under strace: prodos_write_probe <change> <image> [<path>] [<arg>].
 // Changes: in <path> <size> (a file of that many pattern bytes), replace
 // <path> <size>, mkdir <path>, del <path>, ren <path> <name>, lock <path>,
-// vol <name>, fix (the bit map from the owners). Prints nothing when it
+// vol <name>, fix (the file counts from the entries, then the bit map
+// from the owners). Prints nothing when it
 // succeeds; fails with the run's own status.
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "core/run_context.h"
 #include "image/disk_image.h"
 #include "prodos/block_map_write.h"
+#include "prodos/count_mend.h"
 #include "prodos/create_file.h"
 #include "prodos/destroy.h"
 #include "prodos/entry_edit.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   } else if (change == "vol") {
     set_prodos_volume_name(path);
   } else if (change == "fix") {
+    // As check --fix mends a volume whose findings it can all mend.
+    mend_file_counts();
     rewrite_bit_map();
   } else {
     return 103;

@@ -1,6 +1,6 @@
 // dfy-mkdisk: writes a new DOS 3.3 disk image: blank, blank with the boot
 // tracks of a master disk (--boot), or a sector-for-sector copy of another
-// image (--from).
+// image (--from). A ProDOS volume (--fs prodos) is mkdisk_prodos.cpp's.
 //
 // The image is created exclusively, so an existing file is never touched,
 // and a write that fails removes the partial file again. A master or a
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "cli/front_end.h"
+#include "cli/mkdisk_arguments.h"
 #include "cli/usage.h"
 #include "cli/volume_number.h"
 #include "container/container.h"
@@ -34,31 +35,13 @@
 #include "image/image_format.h"
 #include "image/image_writer.h"
 #include "open/open_image.h"
-#include "prodos/blank_volume.h"
-#include "prodos/names.h"
-#include "prodos/structures.h"
 
 namespace dfy {
 namespace {
 
-constexpr int status_refused = static_cast<int>(ExitStatus::mkdisk_refused);
-constexpr int status_failed = static_cast<int>(ExitStatus::mkdisk_failed);
+constexpr int status_refused = mkdisk_status_refused;
 
-// The options that take a value, each given at most once, anywhere on
-// the line; the other arguments are the image name and the optional
-// volume, in that order.
-struct Arguments {
-  const char* format_word;
-  const char* master;
-  const char* greeting;
-  const char* source;
-  const char* sectors_word;
-  const char* file_system;
-  const char* volume_name;
-  const char* blocks_word;
-  std::array<const char*, 2> positional;
-  int positional_count;
-};
+using Arguments = MkdiskArguments;
 
 constexpr std::array<const char * Arguments::*, 8> option_fields{
     &Arguments::format_word, &Arguments::master,       &Arguments::greeting,
@@ -91,8 +74,7 @@ bool read_arguments(int argc, char** argv, Arguments& args) {
 }
 
 int refuse(const char* message, const char* argument) {
-  std::fprintf(stderr, "dfy-mkdisk: %s%s\n", message, argument);
-  return status_refused;
+  return mkdisk_refuse(message, argument);
 }
 
 std::array<std::uint8_t, image_size> disk;
@@ -143,116 +125,38 @@ void close_disk() {
 
 int write_new_image(const char* name, const FormatRow& format,
                     std::uint8_t volume, std::uint16_t sectors) {
+  return write_new_disk_file(
+      name, disk, format, volume,
+      DiskShape{sectors,
+                sectors == max_sectors_per_track ? nullptr : &never_written});
+}
+
+}  // namespace
+
+int mkdisk_refuse(const char* message, const char* argument) {
+  std::fprintf(stderr, "dfy-mkdisk: %s%s\n", message, argument);
+  return mkdisk_status_refused;
+}
+
+int write_new_disk_file(const char* name, DiskData disk,
+                        const FormatRow& format, std::uint8_t volume,
+                        const DiskShape& shape) {
   std::FILE* image = std::fopen(name, "wbx");
   if (image == nullptr) {
     std::perror(name);
-    return status_failed;
+    return mkdisk_status_failed;
   }
-  const bool written = write_new_image_file(
-      image, disk, format, volume, name_asks_for_gzip(name),
-      DiskShape{sectors,
-                sectors == max_sectors_per_track ? nullptr : &never_written});
+  const bool written = write_new_image_file(image, disk, format, volume,
+                                            name_asks_for_gzip(name), shape);
   const bool closed = std::fclose(image) == 0;
   if (!written || !closed) {
     if (errno == 0) errno = EIO;
     std::perror(name);
     std::remove(name);
-    return status_failed;
+    return mkdisk_status_failed;
   }
   return 0;
 }
-
-// A blank ProDOS volume (--fs prodos): 280 blocks in every format of a
-// 140K disk, laid into the disk's sectors as ProDOS order places them; more
-// in a file of blocks alone (.po, .hdv), written a block at a time.
-int make_prodos_volume(const Arguments& args, const char* name) {
-  if (args.master != nullptr || args.source != nullptr ||
-      args.greeting != nullptr || args.sectors_word != nullptr ||
-      args.positional_count == 2) {
-    return refuse(
-        "--fs prodos makes a blank volume: no --boot, --from, "
-        "--greeting, --sectors or volume number",
-        "");
-  }
-  const std::string_view volume_name =
-      args.volume_name != nullptr ? args.volume_name : blank_volume_name;
-  const char* fault = prodos_name_fault(volume_name);
-  if (fault != nullptr) {
-    std::fputs(fault, stderr);
-    return status_refused;
-  }
-  std::uint32_t blocks = fewest_volume_blocks;
-  if (args.blocks_word != nullptr) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(args.blocks_word, &end, 10);
-    if (*args.blocks_word < '0' || *args.blocks_word > '9' || *end != '\0' ||
-        value < fewest_volume_blocks || value > most_volume_blocks) {
-      return refuse("blocks must be a number from 280 to 65535: ",
-                    args.blocks_word);
-    }
-    blocks = static_cast<std::uint32_t>(value);
-  }
-  const BlankVolume volume{checked_prodos_name(volume_name), blocks,
-                           prodos_stamp_now()};
-  BlockBuffer block{};
-  const std::string_view file_name = inner_image_name(name);
-  const bool block_file =
-      file_name.ends_with(".hdv") || file_name.ends_with(".HDV") ||
-      (blocks != fewest_volume_blocks &&
-       (file_name.ends_with(".po") || file_name.ends_with(".PO")));
-  if (blocks != fewest_volume_blocks || block_file) {
-    if (!block_file || args.format_word != nullptr ||
-        name_asks_for_gzip(name)) {
-      return refuse(
-          "a volume of more than 280 blocks is written as .po or "
-          ".hdv: ",
-          name);
-    }
-    std::FILE* image = std::fopen(name, "wbx");
-    if (image == nullptr) {
-      std::perror(name);
-      return status_failed;
-    }
-    bool written = true;
-    for (std::uint32_t b = 0; b < blocks && written; ++b) {
-      blank_volume_block(volume, b, block);
-      written =
-          std::fwrite(block.data(), 1, block.size(), image) == block.size();
-    }
-    const bool closed = std::fclose(image) == 0;
-    if (!written || !closed) {
-      if (errno == 0) errno = EIO;
-      std::perror(name);
-      std::remove(name);
-      return status_failed;
-    }
-    return 0;
-  }
-  const FormatChoice choice =
-      choose_new_image_file_format(name, args.format_word);
-  if (choice.refusal != nullptr) {
-    std::fprintf(stderr, "dfy-mkdisk: %s: %s\n", choice.refusal,
-                 choice.subject);
-    return status_refused;
-  }
-  if (!holds_geometry(choice.format->geometries, max_sectors_per_track)) {
-    return refuse("a ProDOS volume needs a 16-sector disk: ", name);
-  }
-  for (std::uint32_t b = 0; b < blocks; ++b) {
-    blank_volume_block(volume, b, block);
-    const auto track = static_cast<std::uint16_t>(b / 8);
-    for (std::uint32_t half = 0; half < 2; ++half) {
-      const std::span<std::uint8_t> sector =
-          sector_of_disk(disk, track, block_half_sector(b, half));
-      std::copy_n(block.begin() + half * sector_size, sector_size,
-                  sector.begin());
-    }
-  }
-  return write_new_image(name, *choice.format, default_volume,
-                         max_sectors_per_track);
-}
-
-}  // namespace
 
 int run_mkdisk(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 ||
@@ -272,7 +176,7 @@ int run_mkdisk(int argc, char** argv) {
   const char* name = args.positional[0];
   if (args.file_system != nullptr &&
       std::strcmp(args.file_system, "prodos") == 0) {
-    return make_prodos_volume(args, name);
+    return make_prodos_image(args);
   }
   if (args.file_system != nullptr &&
       std::strcmp(args.file_system, "dos3.3") != 0 &&

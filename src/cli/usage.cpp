@@ -28,7 +28,10 @@ const char* mkdisk_usage() {
       "       dfy-mkdisk [--format ...] [--sectors ...] --from <source_image> "
       "<image>\n"
       "       dfy-mkdisk --fs prodos [--name <name>] [--blocks <n>] "
-      "[--format ...] <image>\n"
+      "[--format ...]\n"
+      "                  [--boot <master_image>] <image>\n"
+      "       dfy-mkdisk --fs prodos [--format ...] --from <source_image> "
+      "<image>\n"
       "\n"
       "Writes a new, empty DOS 3.3 disk image.\n"
       "The format follows the name: .po ProDOS order, .2mg 2IMG, .nib NIB,\n"
@@ -43,7 +46,9 @@ const char* mkdisk_usage() {
       "of any format.\n"
       "--fs prodos writes a blank ProDOS volume instead, named <name>\n"
       "(BLANK), of 280 blocks in any 140K format, or of <n> blocks (280 to\n"
-      "65535) as .po or .hdv.\n"
+      "65535) as .po, .hdv or .2mg; --boot copies blocks 0-1, PRODOS and\n"
+      "the first .SYSTEM file of a ProDOS master; --from copies a ProDOS\n"
+      "volume block for block.\n"
       "An existing file is never overwritten.\n",
       words.data());
   return mkdisk_text.data();

@@ -1,6 +1,7 @@
 // check: every inconsistency of the disk's structure on standard output,
 // in the file system's own words, then a summary; check --fix: the free
-// map rewritten when it is all that is wrong.
+// map (and a ProDOS volume's file counts) rewritten when it is all that
+// is wrong.
 #include <cstdio>
 
 #include "commands/commands.h"
@@ -47,7 +48,17 @@ void cmd_check_fix() {
     run_context.verdict = ExitStatus::check_found_problems;
     return;
   }
-  std::printf("Mended the %s.\n", file_system().free_map_name);
+  // A ProDOS volume's file counts are mended with its bit map.
+  const char* counts_mended =
+      counts.count_findings == 1 ? "the file count" : "the file counts";
+  if (counts.count_findings == 0) {
+    std::printf("Mended the %s.\n", file_system().free_map_name);
+  } else if (counts.count_findings == counts.map_findings) {
+    std::printf("Mended %s.\n", counts_mended);
+  } else {
+    std::printf("Mended the %s and %s.\n", file_system().free_map_name,
+                counts_mended);
+  }
   mend();
 }
 

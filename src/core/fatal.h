@@ -20,7 +20,8 @@ enum class ExitStatus : int {
   corrupted_directory = 2,
   // in: no free sector anywhere on the disk; in -f: no room for the new
   // file beside the one it replaces [dos33/vtoc]; the same on a ProDOS
-  // volume, for a file or a directory [prodos/block_map_write]
+  // volume, for a file or a directory [prodos/block_map_write], and for
+  // the boot files dfy-mkdisk --fs prodos --boot copies from its master
   disk_full = 3,
   // del: no live entry of that name [commands/cmd_del]; undel: no deleted
   // entry of that name [commands/cmd_undel]
@@ -95,9 +96,10 @@ enum class ExitStatus : int {
   // VTOC signature bytes differ and the image holds no ProDOS or Apple
   // Pascal volume either, told in a DOS 3.3 disk's words for a
   // 143,360-byte .dsk or .do and as what was looked for in any other file
-  // [commands/file_system]; also for dfy-mkdisk's
-  // master or source [dos33/recognise]; sector, block: a sector image of
-  // a size that is no disk's [commands/raw_transfer]
+  // [commands/file_system]; also for dfy-mkdisk's master or source
+  // [dos33/recognise], and its --fs prodos master or source that holds no
+  // ProDOS volume [cli/mkdisk_prodos]; sector, block: a sector image of a
+  // size that is no disk's [commands/raw_transfer]
   not_dos33_image = 27,
   // out, dir, dir -j, dir -l, check: output write or close failed; over
   // several images it ends the run at once [commands/output;
@@ -208,12 +210,15 @@ enum class ExitStatus : int {
   not_applesingle = 54,
 
   // dfy-mkdisk's own statuses; its runs end with no dfy status but those
-  // its master or source images raise (26, 27, 38, 39).
+  // its master or source images raise (26, 27, 38, 39; with --fs prodos
+  // --boot also 3 and 10, for boot files that do not fit or whose index
+  // is damaged).
   // dfy-mkdisk: the new image cannot be created or written [cli/mkdisk]
   mkdisk_failed = 1,
   // dfy-mkdisk: an argument is refused: usage, volume, format, --boot
-  // master without a boot sector, --greeting name, --from with --boot or
-  // a volume [cli/mkdisk]
+  // master without a boot sector (a ProDOS master: without a boot loader
+  // or a PRODOS file), --greeting name, --from with --boot or a volume
+  // [cli/mkdisk, cli/mkdisk_prodos]
   mkdisk_refused = 2,
 };
 

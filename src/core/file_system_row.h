@@ -159,11 +159,13 @@ struct GatheredData {
   bool complete;
 };
 
-// What check found: every finding, and those that only the free map is
-// wrong about, which check --fix mends.
+// What check found: every finding, and those that only the free map (or
+// a ProDOS directory's file count) is wrong about, which check --fix
+// mends; among those, the file counts.
 struct CheckCounts {
   std::uint64_t findings;
   std::uint64_t map_findings;
+  std::uint64_t count_findings = 0;
 };
 
 // The layouts of dir.
@@ -228,7 +230,8 @@ struct FileSystemRow {
   // --- check
   // Every finding on standard output in the file system's own words.
   CheckCounts (*check)() = nullptr;
-  // Rewrites the free map from the owners check found and writes it.
+  // Rewrites the free map from the owners check found and writes it (on
+  // a ProDOS volume, the file counts that differ first).
   void (*mend_free_map)() = nullptr;
 
   // --- writing

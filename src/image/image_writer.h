@@ -21,6 +21,13 @@ std::span<const std::uint8_t> encode_image(DiskData disk,
                                            std::uint8_t volume,
                                            const DiskShape& shape = {});
 
+// The 64-byte header of a 2IMG file of a ProDOS volume of `blocks` blocks
+// (more than one disk's), in ProDOS order: the blocks follow it, one after
+// another. The bytes live in a static buffer (two_img.cpp).
+inline constexpr std::size_t two_img_header_size = 64;
+std::span<const std::uint8_t, two_img_header_size> two_img_block_header(
+    std::uint32_t blocks);
+
 // Writes encode_image's bytes to `out`; false when the write fails.
 bool write_image(std::FILE* out, DiskData disk, const FormatRow& format,
                  std::uint8_t volume, const DiskShape& shape = {});

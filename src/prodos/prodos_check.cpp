@@ -65,9 +65,10 @@ constinit std::uint64_t extra_uncounted = 0;
 std::array<bool, most_blocks> unreadable;
 
 constinit std::uint64_t finding_count = 0;
-// The findings that only the bit map is wrong about, which check --fix
-// mends.
+// The findings that only the bit map or a file count is wrong about,
+// which check --fix mends, and the file counts among them.
 constinit std::uint64_t map_finding_count = 0;
+constinit std::uint64_t count_finding_count = 0;
 // The file being examined.
 constinit std::uint32_t current_owner = 0;
 constinit bool fork_damaged = false;
@@ -202,6 +203,8 @@ void count_directory(std::string_view directory, const DirectoryHeader& header,
                      unsigned live) {
   if (header.file_count == live) return;
   begin_finding(directory);
+  ++map_finding_count;
+  ++count_finding_count;
   std::printf("file count says %u, the directory holds %u\n",
               unsigned{header.file_count}, live);
 }
@@ -454,6 +457,7 @@ void examine_block(std::uint32_t block) {
 void start_check() {
   finding_count = 0;
   map_finding_count = 0;
+  count_finding_count = 0;
   owner_count = 0;
   pool_used = 0;
   extra_count = 0;
@@ -505,7 +509,7 @@ CheckCounts prodos_check() {
     std::printf("%llu more claims of blocks already owned\n",
                 static_cast<unsigned long long>(extra_uncounted));
   }
-  return {finding_count, map_finding_count};
+  return {finding_count, map_finding_count, count_finding_count};
 }
 
 }  // namespace dfy

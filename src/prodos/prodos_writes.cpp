@@ -1,15 +1,16 @@
 // The changes a ProDOS volume takes through the row: a file stored whole
 // from its bytes, new or in the place of one, a file or an empty directory
 // destroyed, an entry renamed, locked or unlocked, a directory made, the
-// volume renamed and its bit map rewritten. Each goes by the path the user
-// typed, found again from the volume directory: the operations below
-// (create_file.h, destroy.h, entry_edit.h, make_directory.h) order their
+// volume renamed, its file counts and its bit map rewritten. Each goes by the
+// path the user typed, found again from the volume directory: the operations
+// below (create_file.h, destroy.h, entry_edit.h, make_directory.h) order their
 // writes so that a run stopped at any write leaves every old file whole.
 #include <cstdio>
 
 #include "core/fatal.h"
 #include "core/run_context.h"
 #include "prodos/block_map_write.h"
+#include "prodos/count_mend.h"
 #include "prodos/create_file.h"
 #include "prodos/destroy.h"
 #include "prodos/entry_edit.h"
@@ -97,6 +98,7 @@ void prodos_set_volume() {
 }
 
 void prodos_mend_free_map() {
+  mend_file_counts();
   rewrite_bit_map();
 }
 
