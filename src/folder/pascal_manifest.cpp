@@ -113,13 +113,16 @@ bool decode_hex(std::string_view text, std::span<std::uint8_t> out,
 }
 
 // A name's text as the bytes it stands for: each character U+0000-U+00FF
-// one byte. Returns the count, or -1 for a character above U+00FF or one
-// more byte than `out` holds.
+// one byte. Returns the count, or name_too_long for more bytes than `out`
+// holds, or name_beyond_latin1 for a character above U+00FF.
+constexpr int name_too_long = -1;
+constexpr int name_beyond_latin1 = -2;
 int decode_name(std::string_view text, std::span<std::uint8_t> out) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (n == out.size()) return -1;
     const auto c = static_cast<std::uint8_t>(text[i]);
+    if (c >= 0x80 && c != 0xC2 && c != 0xC3) return name_beyond_latin1;
+    if (n == out.size()) return name_too_long;
     if (c < 0x80) {
       out[n++] = c;
     } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
@@ -127,7 +130,7 @@ int decode_name(std::string_view text, std::span<std::uint8_t> out) {
       const auto next = static_cast<std::uint8_t>(text[++i]);
       out[n++] = static_cast<std::uint8_t>(((c & 0x03) << 6) | (next & 0x3F));
     } else {
-      return -1;
+      return name_beyond_latin1;
     }
   }
   return static_cast<int>(n);
@@ -463,7 +466,10 @@ class Handler {
     PascalNameField& stored = out.entry.name;
     const int length = decode_name(
         name->text, std::span(stored).subspan(1, pascal_longest_name));
-    if (length < 0) {
+    if (length == name_beyond_latin1) {
+      refuse_entry("\"name\" has a character above U+00FF");
+    }
+    if (length == name_too_long) {
       refuse_entry("\"name\" is longer than %zu characters",
                    pascal_longest_name);
     }
