@@ -310,6 +310,9 @@ TEST_F(PascalFolderTest, PackRefusesAManifestItCannotLayOut) {
       {"blocks given past the end", "\"first_block\": 10",
        "\"first_block\": 270, \"next_block\": 290, \"last_bytes\": 512",
        b + "blocks 270 to 289 lie past the volume's 280 blocks"},
+      {"an empty file past the volume's end", "\"first_block\": 10",
+       "\"first_block\": 300, \"next_block\": 300, \"last_bytes\": 512",
+       b + "first block 300 lies past the volume's 280 blocks"},
       {"a file in the directory", "\"first_block\": 6", "\"first_block\": 3",
        a + "first block 3 lies in the boot blocks and directory (blocks "
            "0-5)"},

@@ -130,10 +130,15 @@ void check_layout(std::size_t index, const PascalManifest& manifest) {
                             "directory (blocks 0-5)",
                             first);
     case PascalLayoutFault::outside:
-      refuse_manifest_entry(index, file.shown,
-                            "blocks %u to %u lie past the volume's %lu blocks",
-                            first, next == 0 ? 0 : next - 1,
-                            static_cast<unsigned long>(volume_blocks));
+      if (next <= first) {
+        refuse_manifest_entry(index, file.shown,
+                              "first block %u lies past the volume's %lu "
+                              "blocks",
+                              first, static_cast<unsigned long>(volume_blocks));
+      }
+      refuse_manifest_entry(
+          index, file.shown, "blocks %u to %u lie past the volume's %lu blocks",
+          first, next - 1, static_cast<unsigned long>(volume_blocks));
     case PascalLayoutFault::next_before_first:
       refuse_manifest_entry(index, file.shown,
                             "next block %u comes before its first block %u",
