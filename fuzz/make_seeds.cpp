@@ -493,7 +493,8 @@ int main(int argc, char** argv) {
   // DOS order and in ProDOS order under the harness's .dsk name, and
   // damaged directories (files that overlap, run past the volume, have no
   // blocks or a name of no length, a file count past the entries written),
-  // each with the commands that read them and some that are refused.
+  // each with the commands that read them and some that are refused, and
+  // pack of Pascal manifests.
   dfy::test::PascalVolume pascal("FUZZ");
   pascal.add_file("NOTES.TEXT",
                   dfy::test::pascal_text("program x;\n  begin\n  end.\n"),
@@ -537,6 +538,32 @@ int main(int argc, char** argv) {
       {Op::dir_json_several, "", "d", Bytes(4096, 0)},
       {Op::check_several, "", "o", Bytes(4096, 0)},
       {Op::unpack, "", "", {}},
+      // pack of a Pascal manifest: as .po ('a'), .nib ('c') and .po.gz
+      // ('f'); the folder's "a" is the volume's image, "b" 12,288 bytes.
+      {Op::pack, "", "a",
+       dfy::test::bytes_of(
+           R"({"fs": "pascal", "volume_name": "FUZZ", "blocks": 280, )"
+           R"("date_set": "1986-03-14", "reserved": "01020304", "files": [)"
+           R"({"name": "A.CODE", "kind": "code", "file": "b", )"
+           R"("first_block": 6, "modified": "1979-05-04"}, )"
+           R"({"name": "E", "kind_word": 32773, "file": "e", )"
+           R"("first_block": 40, "next_block": 40, "last_bytes": 512}, )"
+           R"({"name": "N\u00c9", "name_hex": )"
+           R"("024ec95100000000000000000000000f", "kind": "text", )"
+           R"("file": "b", "first_block": 50, "next_block": 74, )"
+           R"("last_bytes": 512, "modified": 40989}], )"
+           R"("directory_rest": "303132"})")},
+      {Op::pack, "", "c",
+       dfy::test::bytes_of(
+           R"({"fs": "pascal", "volume_name": "V", "blocks": 280, "files": [)"
+           R"({"name": "B", "kind": "data", "file": "b", "first_block": 7, )"
+           R"("next_block": 30, "last_bytes": 500, "tail": "0aff"}, )"
+           R"({"name": "C", "kind": "foto", "file": "b", "first_block": 20}]})")},
+      {Op::pack, "", "f",
+       dfy::test::bytes_of(
+           R"({"fs": "pascal", "volume_name": "BIG", "blocks": 1600, )"
+           R"("boot": "b", "files": [{"name": "A", "kind": "data", )"
+           R"("file": "a", "first_block": 6}]})")},
   };
   for (const Bytes& file : pascal_volumes) {
     for (const Command& c : pascal_commands) {

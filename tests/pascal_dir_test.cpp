@@ -283,7 +283,6 @@ TEST_F(PascalDirTest, ChangesAreRefusedWithStatus50) {
       {"ren", "IMAGE", "NOTES.TEXT", "OTHER"},
       {"vol", "IMAGE"},
       {"vol", "IMAGE", "7"},
-      {"unpack", "IMAGE", "folder"},
       {"undel", "IMAGE", "NOTES.TEXT"},
       {"check", "--fix", "IMAGE"},
       {"dir", "-d", "IMAGE"},

@@ -223,6 +223,7 @@ constinit const FileSystemRow pascal_file_system{
     .put_json_file = pascal_put_json_file,
     .put_json_tail = pascal_put_json_tail,
     .check = check,
+    .unpacks = true,
     .longest_typed_name = longest_entry_path,
     .refusal = "an Apple Pascal volume; dfy reads it but does not change it.\n",
     .sought = "Pascal",

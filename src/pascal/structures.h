@@ -69,6 +69,8 @@ inline constexpr std::size_t pascal_block_count_field = 14;
 inline constexpr std::size_t pascal_file_count_field = 16;
 inline constexpr std::size_t pascal_last_access_field = 18;
 inline constexpr std::size_t pascal_date_set_field = 20;
+inline constexpr std::size_t pascal_reserved_field = 22;
+inline constexpr std::size_t pascal_reserved_size = 4;
 // Fields of a file entry.
 inline constexpr std::size_t pascal_longest_name = 15;
 inline constexpr std::size_t pascal_last_bytes_field = 22;

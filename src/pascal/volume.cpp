@@ -182,6 +182,10 @@ bool find_pascal_volume() {
   return true;
 }
 
+const PascalDirectory& pascal_directory() {
+  return directory;
+}
+
 std::string_view pascal_volume_name() {
   return std::string_view(pascal_volume.header.name.data(),
                           pascal_volume.header.name_length);

@@ -92,6 +92,10 @@ extern constinit PascalVolume pascal_volume;
 // files and fills pascal_volume.
 bool find_pascal_volume();
 
+// The directory's 2,048 bytes as read when the volume was found (zeros
+// from a block that could not be read on).
+const PascalDirectory& pascal_directory();
+
 // The volume's name as stored (1-7 characters).
 std::string_view pascal_volume_name();
 
