@@ -265,7 +265,8 @@ TEST_F(ProdosCommandsTest, CheckFixMendsTheBitMapAlone) {
   const RunResult fixed = run({"check", "--fix", "t.po"});
   EXPECT_EQ(fixed.status, 37);
   EXPECT_NE(
-      fixed.out.find("Not mended: only bit map findings can be mended.\n"),
+      fixed.out.find(
+          "Not mended: only bit map and file count findings can be mended.\n"),
       std::string::npos);
   EXPECT_EQ(file("t.po"), before);
 }
@@ -312,8 +313,8 @@ TEST_F(ProdosCommandsTest, CheckFixMendsFileCounts) {
   const Bytes before = file("t.po");
   const RunResult fixed = run({"check", "--fix", "t.po"});
   EXPECT_EQ(fixed.status, 37);
-  EXPECT_TRUE(
-      fixed.out.ends_with("Not mended: only bit map findings can be mended.\n"))
+  EXPECT_TRUE(fixed.out.ends_with(
+      "Not mended: only bit map and file count findings can be mended.\n"))
       << fixed.out;
   EXPECT_NE(fixed.out.find("\"SUB\": file count says 3"), std::string::npos);
   EXPECT_EQ(file("t.po"), before);

@@ -43,8 +43,9 @@ void cmd_check_fix() {
   const CheckCounts counts = examine_disk();
   if (counts.findings == 0) return;
   if (counts.map_findings != counts.findings) {
+    const char* mended = file_system().mended_findings;
     std::printf("Not mended: only %s findings can be mended.\n",
-                file_system().free_map_name);
+                mended != nullptr ? mended : file_system().free_map_name);
     run_context.verdict = ExitStatus::check_found_problems;
     return;
   }

@@ -290,6 +290,9 @@ struct FileSystemRow {
 
   // What check --fix calls the free map in its lines.
   const char* free_map_name = "free-sector map";
+  // What check --fix mends, in its line for a finding it cannot mend;
+  // null when that is the free map alone.
+  const char* mended_findings = nullptr;
   // The refusal of any command it does not offer, after "<image>: ".
   const char* refusal = "";
   // The first row's words for a disk that no row recognises (status 27),

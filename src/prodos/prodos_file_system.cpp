@@ -310,6 +310,7 @@ constinit const FileSystemRow prodos_file_system{
     .names_fold_case = true,
     .longest_typed_name = longest_entry_path,
     .free_map_name = "bit map",
+    .mended_findings = "bit map and file count",
     .refusal =
         "undel and dir -d are DOS 3.3 commands: a ProDOS volume "
         "keeps no deleted files.\n",
