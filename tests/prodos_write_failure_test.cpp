@@ -14,22 +14,10 @@
 
 #include "support/dfy_test.h"
 #include "support/prodos_volume.h"
+#include "support/traced_run.h"
 
 namespace dfy::test {
 namespace {
-
-std::string find_strace() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/strace";
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return "";
-}
 
 Bytes pattern(std::size_t size, std::uint8_t seed) {
   Bytes bytes(size);
