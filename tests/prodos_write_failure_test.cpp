@@ -137,6 +137,8 @@ class ProdosWriteFailureTest : public DfyTest {
     // What the target may hold after a failure: its old bytes, or (when
     // not empty) these.
     Bytes new_content;
+    // Its old bytes, when it is none of old_files.
+    Bytes old_content = {};
   };
   void expect_each_write_safe(const ProdosVolume& volume,
                               const std::vector<Change>& changes) {
@@ -165,8 +167,9 @@ class ProdosWriteFailureTest : public DfyTest {
                 run({"out", "-r", image, change.target, "out.bin"});
             ASSERT_EQ(out.status, 0) << out.err;
             const Bytes now = file("out.bin");
-            const Bytes& old = change.target == "SAP" ? old_files[1].second
-                                                      : old_files[3].second;
+            const Bytes& old = !change.old_content.empty() ? change.old_content
+                               : change.target == "SAP"    ? old_files[1].second
+                                                        : old_files[3].second;
             EXPECT_TRUE(now == old || now == change.new_content);
           }
         }
@@ -189,6 +192,22 @@ TEST_F(ProdosWriteFailureTest, EachWriteOfEachChange) {
       {{"ren", "KEEP", "RENAMED"}, "KEEP", {}},
   };
   expect_each_write_safe(base_volume(), changes);
+}
+
+// A file whose entry is slot 6 of a directory block, which spans the
+// block's two halves (sectors 0 and 14 of track 0 on a DOS-order image),
+// replaced by one of another storage kind: the takeover of the entry is one
+// write, so a stop leaves the old file or the new one.
+TEST_F(ProdosWriteFailureTest, ReplacingTheEntryThatSpansTheHalves) {
+  ProdosVolume volume = base_volume();
+  volume.add_file(0, "F6", pattern(900, 5));
+  expect_each_write_safe(
+      volume,
+      {{{"replace", "F6", "30"}, "F6", probe_pattern(30), pattern(900, 5)},
+       {{"replace", "F6", "70000"},
+        "F6",
+        probe_pattern(70000),
+        pattern(900, 5)}});
 }
 
 // vol renames the volume in its header; check --fix rewrites the file

@@ -478,10 +478,11 @@ TEST_F(WriteFailureTest, FailedGzipWriteLeavesTheOriginal) {
   }
 }
 
-// block -w: a block of a disk is two sector writes, the first half first;
-// a failure at the first leaves the image as it was, one at the second
-// the first half written and the second as it was. A block of a block
-// volume is one write, which leaves the file as it was when it fails.
+// block -w: a block of a sector image whose two halves both change is one
+// write, from the first half's place to the end of the second's (the
+// sectors between them as they are), so a stop never falls between the
+// halves and a failure leaves the image as it was. A block of a block
+// volume is one write too.
 TEST_F(WriteFailureTest, FailedBlockWriteStopsAtTheFailure) {
   TestImage image;
   image.add_file("OLD", 0x00, dos_text("KEEP\n"));
@@ -492,18 +493,23 @@ TEST_F(WriteFailureTest, FailedBlockWriteStopsAtTheFailure) {
   put("disk.dsk", image.bytes);
   int count = 0;
   const std::vector<ImageWrite> writes = image_writes(args, "disk.dsk", count);
-  ASSERT_EQ(count, 2);
-  ASSERT_EQ(writes.size(), 2u);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].offset, static_cast<long>(sector_offset(0, 0)));
-  EXPECT_EQ(writes[1].offset, static_cast<long>(sector_offset(0, 14)));
-  fail_each_write(args, image.bytes, count, [&](int n, const Bytes& after) {
-    Bytes expected = image.bytes;
-    if (n == 2) {
-      std::fill_n(expected.begin() + static_cast<long>(sector_offset(0, 0)),
-                  256, 0x5A);
-    }
-    EXPECT_EQ(after, expected);
+  EXPECT_EQ(writes[0].length, 15 * 256);
+  fail_each_write(args, image.bytes, count, [&](int, const Bytes& after) {
+    EXPECT_EQ(after, image.bytes);
   });
+  // One half that changes is one sector write.
+  Bytes half_new = sector_of(image.bytes, 0, 0);
+  half_new.resize(512, 0x5A);
+  put("half.bin", half_new);
+  const std::vector<ImageWrite> one = image_writes(
+      {"block", "-w", "disk.dsk", "0", "half.bin"}, "disk.dsk", count);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].offset, static_cast<long>(sector_offset(0, 14)));
+  EXPECT_EQ(one[0].length, 256);
+  put("disk.dsk", image.bytes);
 
   ProdosVolume volume("BIG", 1600);
   const Bytes blocks = volume.image(&block_image_row);

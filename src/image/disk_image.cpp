@@ -88,6 +88,42 @@ bool read_disk_block(const FormatRow& row, std::uint32_t block, BlockSpan out) {
 // A block of a disk of sectors: the two sectors' bytes put through the
 // cursor, each half stored on its own, as every sector write is stored.
 // The cursor's position is left where it was.
+// Both halves of a block that change, on an image of sectors at their
+// places in the file (DOS or ProDOS order, a 2IMG's data): one write from
+// the first half's place to the end of the other's, the sectors between
+// them as the file holds them, so that no stop falls between the halves
+// (a directory entry may span them). False, with nothing done, where that
+// does not apply (another format, a span past the end of a file cut
+// short), and the halves are written one by one.
+enum class PairStore : std::uint8_t { not_here, stored, failed };
+PairStore store_sector_pair(std::uint16_t track, std::uint32_t first,
+                            std::uint32_t second,
+                            std::span<const std::uint8_t, block_size> bytes) {
+  if (opened.row->store != store_sector_image) return PairStore::not_here;
+  const SectorSkew& skew = *opened.row->variant.skew;
+  const std::uint64_t places[2] = {
+      opened.data_offset +
+          sector_place(skew, track, static_cast<std::uint16_t>(first)),
+      opened.data_offset +
+          sector_place(skew, track, static_cast<std::uint16_t>(second))};
+  const std::uint64_t from = std::min(places[0], places[1]);
+  const std::uint64_t to = std::max(places[0], places[1]) + sector_size;
+  if (to > opened.size || to > file_bytes().size()) return PairStore::not_here;
+  if (opened.writes_stopped) {
+    errno = EIO;
+    return PairStore::failed;
+  }
+  for (std::uint32_t half = 0; half < 2; ++half) {
+    std::memcpy(file_bytes().data() + places[half],
+                bytes.data() + half * sector_size, sector_size);
+  }
+  if (!write_file_bytes(from, file_bytes().subspan(from, to - from))) {
+    opened.writes_stopped = true;
+    return PairStore::failed;
+  }
+  return PairStore::stored;
+}
+
 bool write_disk_block(std::uint32_t block,
                       std::span<const std::uint8_t, block_size> bytes) {
   constexpr std::uint32_t blocks_per_track = max_sectors_per_track / 2;
@@ -100,20 +136,28 @@ bool write_disk_block(std::uint32_t block,
   }
   // Bytes another writer left unstored go first.
   if (!image_store()) return false;
+  // A half that reads as it is to be is not written: a change to one half
+  // of a block is one sector write, so a stop between the halves cannot
+  // leave a block half changed where only one half changes.
+  std::array<bool, 2> changes{};
+  for (std::uint32_t half = 0; half < 2; ++half) {
+    const auto sector =
+        static_cast<std::uint16_t>(logical_sector_at[place + half]);
+    const std::uint8_t* now = opened.row->sector(*opened.row, track, sector);
+    changes[half] =
+        now == nullptr || !sector_readable(track, sector) ||
+        std::memcmp(now, bytes.data() + half * sector_size, sector_size) != 0;
+  }
+  if (changes[0] && changes[1] && !opened.staging) {
+    const PairStore pair = store_sector_pair(
+        track, logical_sector_at[place], logical_sector_at[place + 1], bytes);
+    if (pair != PairStore::not_here) return pair == PairStore::stored;
+  }
   const std::uint32_t position = opened.position;
   bool stored = true;
   for (std::uint32_t half = 0; half < 2 && stored; ++half) {
+    if (!changes[half]) continue;
     const std::uint32_t sector = logical_sector_at[place + half];
-    // A half that reads as it is to be is not written: a change to one
-    // half of a block is one sector write, so a stop between the halves
-    // cannot leave a block half changed where only one half changes.
-    const std::uint8_t* now = opened.row->sector(
-        *opened.row, track, static_cast<std::uint16_t>(sector));
-    if (now != nullptr &&
-        sector_readable(track, static_cast<std::uint16_t>(sector)) &&
-        std::memcmp(now, bytes.data() + half * sector_size, sector_size) == 0) {
-      continue;
-    }
     opened.position =
         (std::uint32_t{track} * max_sectors_per_track + sector) * sector_size;
     for (std::uint32_t i = 0; i < sector_size; ++i)

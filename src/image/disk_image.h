@@ -146,7 +146,9 @@ bool read_image_block(std::uint32_t block, BlockSpan out);
 // Replaces block `block` (below image_block_count()) with `bytes`, through
 // to the file: on a disk of sectors, as two sector writes of the image's
 // own format (a nibble image re-encodes their data fields, a sector whose
-// data checksum fails gets a new field as revive_sector gives it); on a
+// data checksum fails gets a new field as revive_sector gives it), or on
+// a file of sectors at their places, when both halves change, as one
+// write from the first half's place to the end of the other's; on a
 // block volume, at the block's place in the file. False when the block is
 // outside the image, a half of it cannot be written (a nibble sector with
 // no data field), or a write fails (errno tells why; nothing more reaches
