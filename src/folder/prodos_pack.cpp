@@ -8,7 +8,7 @@
 // wrote in that order comes out in the same blocks; last each directory's
 // own access and dates. A volume of 280 blocks is built in DOS order and
 // written out in the target's format at the end; a larger one is built as
-// the .po or .hdv file itself. The work file is renamed onto the target
+// the .po, .hdv or 2IMG file itself. The work file is renamed onto the target
 // only when complete: a failure anywhere removes it.
 #include <sys/stat.h>
 
@@ -32,6 +32,7 @@
 #include "host/source_text.h"
 #include "image/disk_image.h"
 #include "image/format_names.h"
+#include "image/image_writer.h"
 #include "open/open_image.h"
 #include "prodos/blank_volume.h"
 #include "prodos/block_write.h"
@@ -55,8 +56,9 @@ constexpr std::size_t boot_size = 2 * block_size;
 constexpr std::size_t listing_length_size = 2;
 
 // How the new image is built: a 140K disk written out in its format at
-// the end, or a file of blocks (.po, .hdv) built as it stays.
-enum class Layout : std::uint8_t { disk, blocks };
+// the end, or a file of blocks (.po, .hdv; 2IMG after its header) built
+// as it stays.
+enum class Layout : std::uint8_t { disk, blocks, two_img };
 
 [[noreturn]] void refuse_target(const char* what) {
   std::fprintf(stderr, "%s: %s\n", run_context.image_name, what);
@@ -74,15 +76,17 @@ Layout choose_layout(std::uint32_t blocks, const FormatRow*& format) {
     }
     return Layout::disk;
   }
-  const bool block_file = (run_context.format_word == nullptr && (po || hdv)) ||
-                          (run_context.format_word != nullptr &&
-                           std::strcmp(run_context.format_word, "po") == 0);
-  if (!block_file || name_asks_for_gzip(run_context.image_name)) {
+  const char* word = run_context.format_word;
+  const bool block_file = (word == nullptr && (po || hdv)) ||
+                          (word != nullptr && std::strcmp(word, "po") == 0);
+  const bool two_img = (word == nullptr && name_has_extension(inner, ".2mg")) ||
+                       (word != nullptr && std::strcmp(word, "2mg") == 0);
+  if ((!block_file && !two_img) || name_asks_for_gzip(run_context.image_name)) {
     refuse_target(
-        "a volume of more than 280 blocks is written as .po or .hdv, not "
-        "compressed.");
+        "a volume of more than 280 blocks is written as .po, .hdv or .2mg, "
+        "not compressed.");
   }
-  return Layout::blocks;
+  return two_img ? Layout::two_img : Layout::blocks;
 }
 
 // ---- Files of the folder.
@@ -245,8 +249,16 @@ void write_blank_work_file(const ProdosManifest& manifest, Layout layout) {
     if (std::fclose(work) != 0 || !written) image_failed(target);
     return;
   }
-  std::FILE* work = create_work_file_ending(target, ".po");
+  // A 2IMG file is told by its header, a file of blocks by its name.
+  std::FILE* work = layout == Layout::two_img
+                        ? create_work_file(target)
+                        : create_work_file_ending(target, ".po");
   bool written = true;
+  if (layout == Layout::two_img) {
+    const auto header = two_img_volume_header(volume.total_blocks);
+    written =
+        std::fwrite(header.data(), 1, header.size(), work) == header.size();
+  }
   for (std::uint32_t b = 0; b < volume.total_blocks && written; ++b) {
     blank_volume_block(volume, b, block);
     written = std::fwrite(block.data(), 1, block.size(), work) == block.size();

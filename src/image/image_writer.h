@@ -3,6 +3,7 @@
 // format table).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,5 +25,12 @@ std::span<const std::uint8_t> encode_image(DiskData disk,
 // Writes encode_image's bytes to `out`; false when the write fails.
 bool write_image(std::FILE* out, DiskData disk, const FormatRow& format,
                  std::uint8_t volume, const DiskShape& shape = {});
+
+// The header of a 2IMG file of a ProDOS volume of `blocks` blocks (more
+// than one disk's), its blocks in order right after it: what pack writes
+// before a larger volume (two_img.cpp).
+inline constexpr std::size_t two_img_header_size = 64;
+std::array<std::uint8_t, two_img_header_size> two_img_volume_header(
+    std::uint32_t blocks);
 
 }  // namespace dfy

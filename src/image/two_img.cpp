@@ -8,6 +8,7 @@
 
 #include "image/disk_image.h"
 #include "image/image_state.h"
+#include "image/image_writer.h"
 #include "image/sector_image.h"
 
 namespace dfy {
@@ -145,6 +146,22 @@ const char* open() {
 }
 
 }  // namespace
+
+std::array<std::uint8_t, two_img_header_size> two_img_volume_header(
+    std::uint32_t blocks) {
+  static_assert(two_img_header_size == header_size);
+  std::array<std::uint8_t, header_size> header{};
+  std::copy(magic.begin(), magic.end(), header.begin());
+  std::copy(creator_id.begin(), creator_id.end(),
+            header.begin() + creator_field);
+  put_u16le(header, header_length_field, header_size);
+  put_u16le(header, version_field, 1);
+  put_u32le(header, format_field, prodos_order_data);
+  put_u32le(header, blocks_field, blocks);
+  put_u32le(header, data_offset_field, header_size);
+  put_u32le(header, data_length_field, blocks * block_size);
+  return header;
+}
 
 const FormatRow two_img_blocks_row{.name = "2mg",
                                    .extension = ".2mg",
