@@ -12,6 +12,7 @@
 
 #include "image/image_format.h"
 #include "support/dfy_test.h"
+#include "support/man_page.h"
 #include "support/prodos_volume.h"
 #include "support/traced_run.h"
 
@@ -413,6 +414,25 @@ TEST_F(ProdosFolderTest, PackRefusesAnImageKindTheVolumeDoesNotFit) {
                    ".hdv or .2mg, not compressed.\n");
     EXPECT_FALSE(fs::exists(path(target)));
   }
+}
+
+// The manual's manifest is one that pack takes and unpack gives back.
+TEST_F(ProdosFolderTest, ManualShowsAManifestThatComesBack) {
+  const fs::path source_dir = DFY_SOURCE_DIR;
+  const std::string shown =
+      man_page_example(source_dir / "man/dfy.1", "\"fs\": \"prodos\"");
+  ASSERT_NE(shown, "");
+  fs::create_directories(path("folder/DOCS"));
+  put("folder/disk.json", text_bytes(shown));
+  put("folder/boot.bin", Bytes(1024, 0x60));
+  put("folder/ReadMe.txt", text_bytes("HELLO\n"));
+  Bytes data = pattern(12 * 512, 1);
+  std::fill(data.begin() + 5 * 512, data.begin() + 10 * 512, 0);
+  put("folder/DOCS/DATA.raw", data);
+  expect_run(run({"pack", "folder", "work.po"}), 0, "", "");
+  expect_run(run({"unpack", "work.po", "again"}), 0, "", "");
+  EXPECT_EQ(text_of(file("again/disk.json")), shown);
+  EXPECT_EQ(tree_of(path("again")), tree_of(path("folder")));
 }
 
 // A write that fails at any point of pack leaves no image and no work file.
