@@ -439,22 +439,33 @@ TEST_F(ProdosFolderTest, ManualShowsAManifestThatComesBack) {
 using ProdosPackFailureTest = TracedTest;
 
 TEST_F(ProdosPackFailureTest, AFailedWriteLeavesNoTarget) {
-  ProdosVolume volume("WORK");
-  ProdosFile text;
-  text.type = 0x04;
-  volume.add_file(0, "README", text_bytes("HI\r"), text);
-  const int docs = volume.add_directory(0, "DOCS");
-  volume.add_file(docs, "A", pattern(600, 1));
-  volume.add_file(docs, "B", pattern(30000, 2));
-  volume.save(path("v.po"), &prodos_order_row);
-  expect_run(run({"unpack", "v.po", "folder"}), 0, "", "");
-  for (const char* target : {"new.dsk", "new.po.gz"}) {
-    const std::vector<std::string> args = {"pack", "folder", target};
+  // A 140K volume, written out in its format at the end, and a larger one
+  // built as the image itself: every write of the first, every 23rd of
+  // the second (its blank volume is hundreds of writes).
+  struct Case {
+    int blocks;
+    const char* target;
+    int stride;
+  };
+  for (const Case& c : {Case{280, "new.dsk", 1}, Case{280, "new.po.gz", 1},
+                        Case{1600, "new.2mg", 23}}) {
+    ProdosVolume volume("WORK", c.blocks);
+    ProdosFile text;
+    text.type = 0x04;
+    volume.add_file(0, "README", text_bytes("HI\r"), text);
+    const int docs = volume.add_directory(0, "DOCS");
+    volume.add_file(docs, "A", pattern(600, 1));
+    volume.add_file(docs, "B", pattern(30000, 2));
+    volume.save(path("v.po"),
+                c.blocks == 280 ? &prodos_order_row : &block_image_row);
+    fs::remove_all(path("folder"));
+    expect_run(run({"unpack", "v.po", "folder"}), 0, "", "");
+    const std::vector<std::string> args = {"pack", "folder", c.target};
     const int writes = count_calls("write", args);
-    fs::remove(path(target));
+    fs::remove(path(c.target));
     ASSERT_GT(writes, 5);
-    for (int n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(std::string(target) + ": write " + std::to_string(n));
+    for (int n = 1; n <= writes; n += c.stride) {
+      SCOPED_TRACE(std::string(c.target) + ": write " + std::to_string(n));
       const RunResult failed =
           traced({"-f", "-o", "/dev/null", "-e", "trace=write", "-e",
                   "inject=write:error=EIO:when=" + std::to_string(n)},
