@@ -436,9 +436,9 @@ TEST_F(ProdosFolderTest, ManualShowsAManifestThatComesBack) {
 }
 
 // A write that fails at any point of pack leaves no image and no work file.
-using ProdosPackFailureTest = TracedTest;
+using ProdosFolderFailureTest = TracedTest;
 
-TEST_F(ProdosPackFailureTest, AFailedWriteLeavesNoTarget) {
+TEST_F(ProdosFolderFailureTest, AFailedWriteLeavesNoTarget) {
   // A 140K volume, written out in its format at the end, and a larger one
   // built as the image itself: every write of the first, every 23rd of
   // the second (its blank volume is hundreds of writes).
@@ -478,6 +478,32 @@ TEST_F(ProdosPackFailureTest, AFailedWriteLeavesNoTarget) {
       EXPECT_EQ(left, (std::vector<std::string>{"folder", "v.po"}));
     }
   }
+}
+
+// unpack of a volume fills its work folder: killed at any write, it leaves
+// no folder under the target's name.
+TEST_F(ProdosFolderFailureTest, AKilledUnpackLeavesNoFolder) {
+  ProdosVolume volume("WORK");
+  const int docs = volume.add_directory(0, "DOCS");
+  volume.add_file(docs, "A", pattern(600, 1));
+  volume.add_directory(docs, "EMPTY");
+  volume.save(path("v.po"), &prodos_order_row);
+  expect_run(run({"unpack", "v.po", "whole"}), 0, "", "");
+  const std::vector<std::string> args = {"unpack", "v.po", "out"};
+  const int writes = count_calls("write", args);
+  fs::remove_all(path("out"));
+  ASSERT_GT(writes, 1);
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    const RunResult killed =
+        traced({"-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                "inject=write:signal=KILL:when=" + std::to_string(n)},
+               args);
+    EXPECT_NE(killed.status, 0);
+    EXPECT_FALSE(fs::exists(path("out")));
+  }
+  expect_run(run(args), 0, "", "");
+  EXPECT_EQ(tree_of(path("out")), tree_of(path("whole")));
 }
 
 }  // namespace

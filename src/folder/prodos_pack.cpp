@@ -102,7 +102,7 @@ const char* folder_path_problem(const char* relative, off_t& size) {
     struct stat status {};
     if (lstat(pack_source_path(prefix.data()), &status) != 0 ||
         !S_ISDIR(status.st_mode)) {
-      return "is not in a folder of the folder";
+      return "has a symbolic link or a file on its way";
     }
   }
   return folder_file_problem(relative, size);
