@@ -433,6 +433,16 @@ TEST_F(ProdosFolderTest, ManualShowsAManifestThatComesBack) {
   expect_run(run({"unpack", "work.po", "again"}), 0, "", "");
   EXPECT_EQ(text_of(file("again/disk.json")), shown);
   EXPECT_EQ(tree_of(path("again")), tree_of(path("folder")));
+  // A block the manifest calls a hole that now holds data keeps it.
+  data[6 * 512 + 100] = 0x55;
+  put("folder/DOCS/DATA.raw", data);
+  expect_run(run({"pack", "folder", "edited.po"}), 0, "", "");
+  expect_run(run({"out", "-r", "edited.po", "DOCS/DATA", "-"}), 0,
+             text_of(data), "");
+  expect_run(run({"unpack", "edited.po", "edited"}), 0, "", "");
+  EXPECT_NE(
+      text_of(file("edited/disk.json")).find("\"sparse\": [[5, 5], [7, 9]]"),
+      std::string::npos);
 }
 
 // A write that fails at any point of pack leaves no image and no work file.

@@ -70,16 +70,20 @@ std::uint32_t data_count_for(std::uint32_t eof) {
   return eof == 0 ? 1 : (eof + block_size - 1) / block_size;
 }
 
+// A data block after the first that may be a hole (any, for a sparse
+// file; those listed, when holes are listed) is one when it holds only
+// zeros: a listed block that holds data keeps it.
 bool is_hole(std::span<const std::uint8_t> data, std::uint32_t i,
              const ProdosFileFacts& facts) {
   if (i == 0) return false;
+  bool may_be = facts.sparse;
   if (!facts.holes.empty()) {
     const auto run = std::lower_bound(
         facts.holes.begin(), facts.holes.end(), i,
         [](const BlockRun& r, std::uint32_t place) { return r.last < place; });
-    return run != facts.holes.end() && run->first <= i;
+    may_be = run != facts.holes.end() && run->first <= i;
   }
-  if (!facts.sparse) return false;
+  if (!may_be) return false;
   const std::size_t from = std::size_t{i} * block_size;
   const std::size_t to = std::min(data.size(), from + block_size);
   return std::all_of(data.begin() + static_cast<std::ptrdiff_t>(from),

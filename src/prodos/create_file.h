@@ -30,8 +30,8 @@ struct ProdosFileFacts {
   // holes (index entry 0), with the index blocks only holes would need.
   bool sparse = false;
   // When not empty, the holes themselves, in ascending order: these data
-  // blocks after the first, and no others, are left out (`sparse` is not
-  // looked at).
+  // blocks after the first, and no others, are left out where they hold
+  // only zeros (`sparse` is not looked at).
   std::span<const BlockRun> holes = {};
   // The storage kind the file takes at least (a sapling or a tree for a
   // file that would fit a smaller kind); seedling leaves it to the EOF.
