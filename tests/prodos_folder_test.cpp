@@ -271,6 +271,12 @@ TEST_F(ProdosFolderTest, AVolumeWrittenInOrderPacksIntoTheSameBlocks) {
     }
     for (const auto& args : writes)
       expect_run(run(args), 0, "", "");
+    // A subdirectory past its first block: it grows as ProDOS grows it.
+    for (int i = 0; i < 14; ++i) {
+      expect_run(run({"in", "t", image, "SUB/INNER/F" + std::to_string(i),
+                      "text.txt"}),
+                 0, "", "");
+    }
     expect_run(run({"unpack", image, "folder"}), 0, "", "");
     EXPECT_NE(text_of(file("folder/disk.json"))
                   .find("\"form\": \"listing\", "
