@@ -387,10 +387,8 @@ struct Handler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
                    "\"extended\" or \"directory\"");
     }
     out.directory = out.storage == Storage::subdirectory;
-    if (out.directory != (out.file_type == prodos_directory_type)) {
-      refuse_entry(shown, out.directory
-                              ? "a directory's \"type\" is \"DIR\""
-                              : "only a directory's \"type\" is \"DIR\"");
+    if (out.directory && out.file_type != prodos_directory_type) {
+      refuse_entry(shown, "a directory's \"type\" is \"DIR\"");
     }
     const Value& aux = field(EntryKey::aux_type);
     out.aux_type = 0;

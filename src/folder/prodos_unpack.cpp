@@ -289,9 +289,13 @@ void put_entry_head(StreamSink& out, const WalkedEntry& walked) {
   const ProdosEntry& entry = walked.entry;
   put_text(out, lines++ == 0 ? "\n    {\"path\": " : ",\n    {\"path\": ");
   put_string(out, walked.path);
+  // A directory is DIR whatever its entry's type byte, as mkdir makes one.
   TypeText type{};
   put_text(out, ", \"type\": ");
-  put_string(out, prodos_type_text(entry.file_type, type));
+  put_string(out, prodos_type_text(entry.storage == Storage::subdirectory
+                                       ? prodos_directory_type
+                                       : entry.file_type,
+                                   type));
   if (entry.storage != Storage::subdirectory) {
     put_text(out, ", \"aux_type\": ");
     put_number(out, entry.aux_type);
