@@ -481,6 +481,29 @@ int main(int argc, char** argv) {
       {Op::dir_json_several, "", "d", Bytes(4096, 0)},
       {Op::check_several, "", "o", Bytes(4096, 0)},
       {Op::unpack, "", "", {}},
+      // A ProDOS volume's folder: a directory, files of each form, holes,
+      // a locked file and dates.
+      {Op::pack, "", "a",
+       dfy::test::bytes_of(
+           R"({"fs": "prodos", "volume_name": "Fuzz", "total_blocks": 280, )"
+           R"("created": "1986-04-01T09:30", "boot": null, "files": [)"
+           R"({"path": "D", "type": "DIR", "access": 227, "created": null, )"
+           R"("modified": "2024-12-31T23:59", "storage": "directory"},)"
+           R"({"path": "D/T", "type": "TXT", "aux_type": 0, "access": 33, )"
+           R"("created": null, "modified": null, "storage": "seedling", )"
+           R"("form": "text", "file": "e"},)"
+           R"({"path": "P", "type": "BAS", "aux_type": 2049, "access": 227, )"
+           R"("created": null, "modified": null, "storage": "seedling", )"
+           R"("form": "listing", "file": "e"},)"
+           R"({"path": "S", "type": "$2A", "aux_type": 7, "access": 227, )"
+           R"("created": null, "modified": null, "storage": "sapling", )"
+           R"("form": "raw", "file": "e", "sparse": [[1, 3]]}]})")},
+      {Op::pack, "", "b",
+       dfy::test::bytes_of(
+           R"({"fs": "prodos", "volume_name": "BIG", "total_blocks": 1600, )"
+           R"("files": [{"path": "F", "type": "BIN", "aux_type": 768, )"
+           R"("access": 227, "storage": "extended", "form": "raw", )"
+           R"("file": "e", "resource": "e"}]})")},
   };
   for (const Bytes& file : volumes) {
     for (const Command& c : prodos_commands) {

@@ -321,7 +321,6 @@ TEST_F(ProdosDirTest, DosCommandsAreRefusedWithStatus50) {
           {{"dir", "-d", "IMAGE"},
            ": undel and dir -d are DOS 3.3 commands: a ProDOS volume keeps "
            "no deleted files.\n"},
-          {{"unpack", "IMAGE", "folder"}, ": unpack takes DOS disks only.\n"},
       };
   for (const char* name : {"v.po", "v.nib", "big.hdv"}) {
     ProdosVolume volume("V", std::string_view(name) == "big.hdv" ? 1600 : 280);

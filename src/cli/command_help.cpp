@@ -101,10 +101,13 @@ constexpr std::array command_helps{
     CommandHelp{"unpack", nullptr,
      "Writes every file of the disk into a new folder, each in a form a\n"
      "person reads where that gives the file back, with a manifest,\n"
-     "disk.json, and the boot tracks as boot.bin.\n"},
+     "disk.json, and the boot tracks as boot.bin; a ProDOS volume as a\n"
+     "folder tree of its directories, blocks 0-1 as boot.bin.\n"},
     CommandHelp{"pack", nullptr,
      "Builds a new image from a folder that unpack made (or a person\n"
-     "edited): its manifest's volume, boot tracks, files and locks.\n"},
+     "edited): its manifest's volume, boot tracks, files and locks; a\n"
+     "ProDOS volume's directories and files with their types, access and\n"
+     "dates.\n"},
     CommandHelp{"sector", nullptr,
      "Shows one sector (DOS track and sector) as a hex dump; -r copies its\n"
      "256 bytes out, -w replaces them with 256 bytes of a file. - names\n"

@@ -232,7 +232,7 @@ void write_entry_length(std::uint16_t sectors) {
 // a slot and the entry, no sector.
 void store_entry_only(const ManifestFile& file) {
   claim_catalog_slot();
-  if (file.kind == EntryKind::verbatim) {
+  if (file.kind == CatalogSlotKind::verbatim) {
     run_context.entry = file.entry;
   } else {
     const StoredEntry& other = stored[file.same_list_as];
@@ -248,7 +248,7 @@ void store_entry_only(const ManifestFile& file) {
 
 void store_file(std::size_t index, const ManifestFile& file) {
   run_context.sectors_allocated = 0;
-  if (file.kind != EntryKind::file) {
+  if (file.kind != CatalogSlotKind::file) {
     store_entry_only(file);
     return;
   }
@@ -412,12 +412,12 @@ void cmd_pack() {
   }
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     const ManifestFile& file = manifest.files[i];
-    if (file.kind == EntryKind::file) {
+    if (file.kind == CatalogSlotKind::file) {
       check_folder_file(file.file, false, i, sectors);
     }
     // An entry kept as it is must not name sectors the files may take.
     const TrackSector list{file.entry.list_track, file.entry.list_sector};
-    if (file.kind == EntryKind::verbatim && on_disk(list, sectors)) {
+    if (file.kind == CatalogSlotKind::verbatim && on_disk(list, sectors)) {
       refuse_manifest_file(
           i,
           "\"entry\" has its list at track %u sector %u, on the disk: an "
@@ -468,7 +468,7 @@ void cmd_pack() {
   // Each lock on the entry stored for it: a name may be given twice.
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     const ManifestFile& file = manifest.files[i];
-    if (file.kind == EntryKind::verbatim || !file.locked) continue;
+    if (file.kind == CatalogSlotKind::verbatim || !file.locked) continue;
     run_context.entry = stored[i].entry;
     run_context.entry_pos = stored[i].at;
     set_entry_locked(true);

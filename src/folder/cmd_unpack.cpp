@@ -478,17 +478,9 @@ void report_damage(std::span<const std::uint8_t> shown, const char* finding) {
 }  // namespace
 
 void cmd_unpack() {
-  if (!file_system().unpacks) {
-    // A file system that takes no change at all says so in its own words.
-    if (file_system().store_new_file == nullptr &&
-        file_system().store_file_bytes == nullptr) {
-      refuse_operation();
-    }
-    static std::array<char, 4096 + 64> message;
-    std::snprintf(message.data(), message.size(),
-                  "%s: unpack takes DOS disks only.\n", run_context.image_name);
-    fatal_exit(ExitStatus::prodos_read_only, message.data());
-  }
+  // A file system whose volumes have no folder form refuses as it refuses
+  // any command it does not offer.
+  if (!file_system().unpacks) refuse_operation();
   const std::string_view os = file_system().os_name();
   if (os == "prodos") {
     unpack_prodos_volume();

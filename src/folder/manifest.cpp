@@ -693,7 +693,7 @@ class ManifestHandler {
           "catalog entry",
           file_keys[i].data());
     }
-    out.kind = EntryKind::verbatim;
+    out.kind = CatalogSlotKind::verbatim;
     if (!check_name(out) || !check_damaged()) return false;
     const JsonValue* hex = field(FileKey::entry);
     constexpr std::size_t size = sizeof(CatalogEntry);
@@ -740,7 +740,7 @@ class ManifestHandler {
           "entry's",
           file_keys[static_cast<std::size_t>(key)].data());
     }
-    out.kind = EntryKind::shared;
+    out.kind = CatalogSlotKind::shared;
     if (!check_damaged()) return false;
     const JsonValue* other = field(FileKey::same_list_as);
     if (other->kind != ValueKind::string) {
@@ -754,7 +754,7 @@ class ManifestHandler {
       fits = wanted[i] <= 0x7F;
     }
     for (std::size_t i = 0; fits && i < file_index_; ++i) {
-      if (files[i].kind == EntryKind::file && files[i].name == wanted) {
+      if (files[i].kind == CatalogSlotKind::file && files[i].name == wanted) {
         out.same_list_as = i;
         return true;
       }
@@ -886,10 +886,10 @@ void read_whole_file(const char* folder) {
 void refuse_repeated_names() {
   const std::span<const ManifestFile> list = manifest.files;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].kind == EntryKind::verbatim) continue;
+    if (list[i].kind == CatalogSlotKind::verbatim) continue;
     bool repeated = false;
     for (std::size_t j = 0; j < i && !repeated; ++j) {
-      if (list[j].kind == EntryKind::verbatim) continue;
+      if (list[j].kind == CatalogSlotKind::verbatim) continue;
       if (list[i].name != list[j].name) continue;
       repeated = true;
       if (!list[i].duplicate) {

@@ -26,14 +26,14 @@ inline constexpr std::size_t manifest_capacity = std::size_t{1} << 20;
 inline constexpr std::size_t manifest_most_files = 105;
 
 // What an entry of the manifest stands for.
-enum class EntryKind : std::uint8_t {
+enum class CatalogSlotKind : std::uint8_t {
   file,      // a file of its own, from a host file
   shared,    // another file's lists under a catalog entry of its own
   verbatim,  // the 35 bytes of a catalog entry that is no file
 };
 
 struct ManifestFile {
-  EntryKind kind;
+  CatalogSlotKind kind;
   AppleName name;          // bit 7 clear, space padded: the name to find it by
   AppleName disk_name;     // the 30 bytes its catalog entry gets
   std::string_view shown;  // the name as the manifest gives it

@@ -83,14 +83,19 @@ void open_folder_file(const char* relative, const char* mode) {
 }
 
 std::FILE* create_work_file(const char* target) {
+  return create_work_file_ending(target, "");
+}
+
+std::FILE* create_work_file_ending(const char* target, const char* ending) {
   const char* slash = std::strrchr(target, '/');
   const int folder_length =
       slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
   const char* base = target + folder_length;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const int length = std::snprintf(
-        work_path.data(), work_path.size(), "%.*s.%s.%ld-%u.tmp", folder_length,
-        target, base, static_cast<long>(getpid()), attempt);
+    const int length =
+        std::snprintf(work_path.data(), work_path.size(),
+                      "%.*s.%s.%ld-%u.tmp%s", folder_length, target, base,
+                      static_cast<long>(getpid()), attempt, ending);
     if (length < 0 || static_cast<std::size_t>(length) >= work_path.size()) {
       errno = ENAMETOOLONG;
       image_failed(target);

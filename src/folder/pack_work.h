@@ -30,6 +30,9 @@ void open_folder_file(const char* relative, const char* mode);
 // exclusively, with the run's cleanup that removes it. Its name never ends
 // in .po, so it is read in DOS order.
 std::FILE* create_work_file(const char* target);
+// The same with `ending` after ".tmp" (".po": a work file read as a block
+// volume).
+std::FILE* create_work_file_ending(const char* target, const char* ending);
 const char* work_file_path();
 
 // Status 30 for the target, whose work file could not be made or written.

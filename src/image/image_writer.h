@@ -3,6 +3,7 @@
 // format table).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -51,18 +51,39 @@ struct LaidOutFork {
   std::uint32_t eof;
 };
 
-Storage storage_for(std::uint32_t eof) {
-  if (eof <= seedling_capacity) return Storage::seedling;
-  if (eof <= sapling_capacity) return Storage::sapling;
-  return Storage::tree;
+// The kind the EOF needs, or the larger one asked for.
+Storage storage_for(std::uint32_t eof, Storage least) {
+  Storage needed = Storage::tree;
+  if (eof <= seedling_capacity) {
+    needed = Storage::seedling;
+  } else if (eof <= sapling_capacity) {
+    needed = Storage::sapling;
+  }
+  if (least == Storage::sapling || least == Storage::tree) {
+    return static_cast<Storage>(
+        std::max(static_cast<unsigned>(needed), static_cast<unsigned>(least)));
+  }
+  return needed;
 }
 
 std::uint32_t data_count_for(std::uint32_t eof) {
   return eof == 0 ? 1 : (eof + block_size - 1) / block_size;
 }
 
-bool is_hole(std::span<const std::uint8_t> data, std::uint32_t i, bool sparse) {
-  if (!sparse || i == 0) return false;
+// A data block after the first that may be a hole (any, for a sparse
+// file; those listed, when holes are listed) is one when it holds only
+// zeros: a listed block that holds data keeps it.
+bool is_hole(std::span<const std::uint8_t> data, std::uint32_t i,
+             const ProdosFileFacts& facts) {
+  if (i == 0) return false;
+  bool may_be = facts.sparse;
+  if (!facts.holes.empty()) {
+    const auto run = std::lower_bound(
+        facts.holes.begin(), facts.holes.end(), i,
+        [](const BlockRun& r, std::uint32_t place) { return r.last < place; });
+    may_be = run != facts.holes.end() && run->first <= i;
+  }
+  if (!may_be) return false;
   const std::size_t from = std::size_t{i} * block_size;
   const std::size_t to = std::min(data.size(), from + block_size);
   return std::all_of(data.begin() + static_cast<std::ptrdiff_t>(from),
@@ -73,10 +94,11 @@ bool is_hole(std::span<const std::uint8_t> data, std::uint32_t i, bool sparse) {
 // Goes through the fork's blocks in the order they are needed. Counting
 // only, it returns how many there are; assigning, it gives each the next
 // taken block and fills data_blocks, index_blocks and master_block.
-std::uint32_t lay_out_fork(std::span<const std::uint8_t> data, bool sparse,
-                           bool assign, LaidOutFork* fork) {
+std::uint32_t lay_out_fork(std::span<const std::uint8_t> data,
+                           const ProdosFileFacts& facts, bool assign,
+                           LaidOutFork* fork) {
   const auto eof = static_cast<std::uint32_t>(data.size());
-  const Storage storage = storage_for(eof);
+  const Storage storage = storage_for(eof, facts.least_storage);
   const std::uint32_t count = data_count_for(eof);
   std::uint32_t blocks = 0;
   auto next = [&]() -> std::uint16_t {
@@ -95,7 +117,7 @@ std::uint32_t lay_out_fork(std::span<const std::uint8_t> data, bool sparse,
   // A sapling's and a tree's first index block holds data block 0.
   bool first_index_taken = storage == Storage::seedling;
   for (std::uint32_t i = 1; i < count; ++i) {
-    if (is_hole(data, i, sparse)) continue;
+    if (is_hole(data, i, facts)) continue;
     if (!first_index_taken) {
       const std::uint16_t b = next();
       if (assign) index_blocks[0] = b;
@@ -228,11 +250,11 @@ void create_prodos_file(const ProdosPath& where,
   refuse_too_long(data.size());
   const EntrySlot slot = find_entry_slot(where.directory);
   const std::uint32_t blocks =
-      lay_out_fork(data, facts.sparse, false, nullptr) + (slot.grows ? 1 : 0);
+      lay_out_fork(data, facts, false, nullptr) + (slot.grows ? 1 : 0);
   take_blocks(blocks);
   const std::uint16_t directory_block = take_directory_block(slot);
   LaidOutFork fork{};
-  lay_out_fork(data, facts.sparse, true, &fork);
+  lay_out_fork(data, facts, true, &fork);
   write_fork(data, fork);
   EntryFields fields = file_entry(where, name, facts);
   fields.storage = fork.storage;
@@ -251,20 +273,19 @@ void create_prodos_extended_file(const ProdosPath& where,
   refuse_too_long(data.size());
   refuse_too_long(resource.size());
   const EntrySlot slot = find_entry_slot(where.directory);
-  const std::uint32_t blocks =
-      1 + lay_out_fork(data, facts.sparse, false, nullptr) +
-      lay_out_fork(resource, facts.sparse, false, nullptr) +
-      (slot.grows ? 1 : 0);
+  const std::uint32_t blocks = 1 + lay_out_fork(data, facts, false, nullptr) +
+                               lay_out_fork(resource, facts, false, nullptr) +
+                               (slot.grows ? 1 : 0);
   take_blocks(blocks);
   const std::uint16_t directory_block = take_directory_block(slot);
   const std::uint16_t key_block = taken[next_taken++];
   BlockBuffer key{};
   LaidOutFork fork{};
-  lay_out_fork(data, facts.sparse, true, &fork);
+  lay_out_fork(data, facts, true, &fork);
   write_fork(data, fork);
   put_fork_entry(key, data_fork_offset, fork);
   std::uint32_t used = 1 + fork.blocks;
-  lay_out_fork(resource, facts.sparse, true, &fork);
+  lay_out_fork(resource, facts, true, &fork);
   write_fork(resource, fork);
   put_fork_entry(key, resource_fork_offset, fork);
   used += fork.blocks;
@@ -289,9 +310,9 @@ void replace_prodos_file(const ProdosPath& where,
   if (!is_file) fatal_exit(ExitStatus::in_file_exists, "File exists.\n");
   refuse_locked(old);
   refuse_too_long(data.size());
-  take_blocks(lay_out_fork(data, facts.sparse, false, nullptr));
+  take_blocks(lay_out_fork(data, facts, false, nullptr));
   LaidOutFork fork{};
-  lay_out_fork(data, facts.sparse, true, &fork);
+  lay_out_fork(data, facts, true, &fork);
   write_fork(data, fork);
   // The old file's blocks, gathered before its entry names the new file.
   // A damaged old file's are left in use: its list may hold blocks

@@ -12,6 +12,13 @@
 
 namespace dfy {
 
+// A run of data blocks of a fork, by their places in it (block i holds
+// bytes 512 i on), first and last included.
+struct BlockRun {
+  std::uint32_t first;
+  std::uint32_t last;
+};
+
 // What a new file's entry holds besides its name and blocks.
 struct ProdosFileFacts {
   std::uint8_t file_type;
@@ -22,6 +29,13 @@ struct ProdosFileFacts {
   // Data blocks after the first that hold only zeros are left out, as
   // holes (index entry 0), with the index blocks only holes would need.
   bool sparse = false;
+  // When not empty, the holes themselves, in ascending order: these data
+  // blocks after the first, and no others, are left out where they hold
+  // only zeros (`sparse` is not looked at).
+  std::span<const BlockRun> holes = {};
+  // The storage kind the file takes at least (a sapling or a tree for a
+  // file that would fit a smaller kind); seedling leaves it to the EOF.
+  Storage least_storage = Storage::seedling;
 };
 
 // Stores a new file at the path found, whose name must be a ProDOS name

@@ -59,6 +59,18 @@ void set_prodos_locked(const ProdosPath& found, bool locked) {
   write_volume_block(found.place.block, block);
 }
 
+void set_prodos_entry_facts(const ProdosPath& found, std::uint8_t access,
+                            std::uint32_t created, std::uint32_t modified) {
+  require_entry(found);
+  BlockBuffer block{};
+  read_needed_block(found.place.block, block);
+  const std::size_t at = place_offset(found.place);
+  block[at + access_field] = access;
+  put_u32le(block, at + created_field, created);
+  put_u32le(block, at + modified_field, modified);
+  write_volume_block(found.place.block, block);
+}
+
 void set_prodos_volume_name(std::string_view new_name) {
   const ProdosName name = checked_prodos_name(new_name);
   BlockBuffer block{};

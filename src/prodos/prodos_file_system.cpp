@@ -308,6 +308,7 @@ constinit const FileSystemRow prodos_file_system{
     .print_volume = prodos_print_volume,
     .set_volume = prodos_set_volume,
     .names_fold_case = true,
+    .unpacks = true,
     .longest_typed_name = longest_entry_path,
     .free_map_name = "bit map",
     .mended_findings = "bit map and file count",
