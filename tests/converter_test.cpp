@@ -10,9 +10,9 @@
 
 #include "convert/applesoft.h"
 #include "convert/extract.h"
-#include "dos33/fill_file.h"
 #include "convert/integer_basic.h"
 #include "convert/records.h"
+#include "dos33/fill_file.h"
 #include "support/dfy_test.h"
 
 namespace dfy::test {

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "types/dos_prodos_types.h"
 #include "dos33/file_types.h"
+#include "types/dos_prodos_types.h"
 #include "types/preservation_name.h"
 
 namespace dfy {
