@@ -217,31 +217,16 @@ bool read_boot_tracks() {
                      [](std::uint8_t b) { return b != 0; });
 }
 
-// The manifest is written as the files are, through a stream of its own.
-constinit std::FILE* manifest = nullptr;
-constinit std::array<char, 4096 + 1024> manifest_path{};
-
 // ---- The manifest's text.
 
-struct StreamSink {
-  std::FILE* stream;
-  void put(char c) { putc_unlocked(c, stream); }
-};
-
-void put_hex_byte(StreamSink& out, std::uint8_t byte) {
-  constexpr std::string_view hex = "0123456789abcdef";
-  out.put(hex[byte >> 4]);
-  out.put(hex[byte & 0x0F]);
-}
-
-void put_json_string(StreamSink& out, std::span<const std::uint8_t> bytes) {
+void put_json_string(ManifestSink& out, std::span<const std::uint8_t> bytes) {
   out.put('"');
   for (const std::uint8_t c : bytes)
     put_string_byte(out, c);
   out.put('"');
 }
 
-void put_pairs(StreamSink& out, std::span<const TrackSector> pairs) {
+void put_pairs(ManifestSink& out, std::span<const TrackSector> pairs) {
   out.put('[');
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     put_text(out, i == 0 ? "[" : ", [");
@@ -254,14 +239,8 @@ void put_pairs(StreamSink& out, std::span<const TrackSector> pairs) {
 }
 
 void open_manifest(std::uint8_t volume, bool boot) {
-  std::snprintf(manifest_path.data(), manifest_path.size(), "%s",
-                unpack_shown_path(manifest_file_name));
-  manifest = std::fopen(unpack_path(manifest_file_name), "w");
-  if (manifest == nullptr) {
-    report_file_error(manifest_path.data());
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
-  StreamSink out{manifest};
+  open_unpack_manifest();
+  ManifestSink out;
   put_text(out, "{\n  \"volume\": ");
   put_number(out, volume);
   // A 16-sector disk's manifest says nothing of its sectors a track.
@@ -297,7 +276,7 @@ EmptyFile empty_kind(const CatalogEntry& entry) {
   return lists == 0 ? EmptyFile::no_list : EmptyFile::one_list;
 }
 
-void put_hex(StreamSink& out, std::span<const std::uint8_t> bytes) {
+void put_hex(ManifestSink& out, std::span<const std::uint8_t> bytes) {
   out.put('"');
   for (const std::uint8_t b : bytes)
     put_hex_byte(out, b);
@@ -305,7 +284,7 @@ void put_hex(StreamSink& out, std::span<const std::uint8_t> bytes) {
 }
 
 // The start of an entry's line: its name as dir -j gives it.
-void put_line_name(StreamSink& out, std::size_t index,
+void put_line_name(ManifestSink& out, std::size_t index,
                    const CatalogEntry& entry) {
   put_text(out, index == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ");
   AppleName shown{};
@@ -313,7 +292,7 @@ void put_line_name(StreamSink& out, std::size_t index,
   put_json_string(out, std::span<const std::uint8_t>(shown.data(), length));
 }
 
-void put_damage(StreamSink& out, const char* damage) {
+void put_damage(ManifestSink& out, const char* damage) {
   if (damage == nullptr) return;
   put_text(out, ", \"damaged\": \"");
   put_text(out, damage);
@@ -323,7 +302,7 @@ void put_damage(StreamSink& out, const char* damage) {
 // Catalog art: the entry's 35 bytes.
 void put_verbatim_line(std::size_t index, const CatalogEntry& entry,
                        const char* damage) {
-  StreamSink out{manifest};
+  ManifestSink out;
   put_line_name(out, index, entry);
   put_text(out, ", \"entry\": ");
   put_hex(out,
@@ -334,7 +313,7 @@ void put_verbatim_line(std::size_t index, const CatalogEntry& entry,
 }
 
 // The name's stored bytes, the duplicate mark, the type and the lock.
-void put_entry_keys(StreamSink& out, const CatalogEntry& entry,
+void put_entry_keys(ManifestSink& out, const CatalogEntry& entry,
                     bool duplicate) {
   AppleName shown{};
   const std::size_t length = shown_name(entry.name, shown);
@@ -363,7 +342,7 @@ void put_entry_keys(StreamSink& out, const CatalogEntry& entry,
                                                 : ", \"locked\": false");
 }
 
-void put_count(StreamSink& out, int kept) {
+void put_count(ManifestSink& out, int kept) {
   if (kept < 0) return;
   put_text(out, ", \"sectors\": ");
   put_number(out, static_cast<unsigned>(kept));
@@ -372,7 +351,7 @@ void put_count(StreamSink& out, int kept) {
 // An entry that names the lists of entry `owner`.
 void put_shared_line(std::size_t index, const CatalogEntry& entry,
                      bool duplicate, std::size_t owner) {
-  StreamSink out{manifest};
+  ManifestSink out;
   put_line_name(out, index, entry);
   put_entry_keys(out, entry, duplicate);
   put_text(out, ", \"same_list_as\": ");
@@ -387,7 +366,7 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
                        bool duplicate, const ChosenForm& chosen,
                        const char* host_name, EmptyFile empty,
                        const char* damage) {
-  StreamSink out{manifest};
+  ManifestSink out;
   put_line_name(out, index, entry);
   put_entry_keys(out, entry, duplicate);
   put_text(out, ", \"form\": \"");
@@ -415,15 +394,6 @@ void put_manifest_line(std::size_t index, const CatalogEntry& entry,
   if (damage == nullptr) put_count(out, count_kept(entry));
   put_damage(out, damage);
   out.put('}');
-}
-
-void close_manifest(std::size_t files) {
-  StreamSink out{manifest};
-  put_text(out, files == 0 ? "]\n}\n" : "\n  ]\n}\n");
-  const bool failed = std::ferror(manifest) != 0;
-  const bool closed = std::fclose(manifest) == 0;
-  manifest = nullptr;
-  refuse_failed_output(failed || !closed, manifest_path.data());
 }
 
 // ---- One file.
@@ -550,7 +520,7 @@ void cmd_unpack() {
         damage.finding == nullptr ? empty_kind(entry) : EmptyFile::not_empty;
     put_manifest_line(i, entry, duplicate, chosen, name, empty, damage.finding);
   }
-  close_manifest(entry_count);
+  close_unpack_manifest(entry_count);
   finish_unpack_folder();
   if (any_damaged) fatal_exit(ExitStatus::check_found_problems, "");
 }

@@ -29,12 +29,9 @@
 namespace dfy {
 namespace {
 
-// ---- The reader's memory: a pool that never asks the heap for more.
-
-// In-situ parsing keeps strings in the input buffer, and the handler
-// refuses nesting deeper than max_depth, so the reader's stack stays small.
+// The handler refuses nesting deeper than this, which keeps the reader's
+// stack in its pool.
 constexpr int max_depth = 16;
-alignas(8) constinit std::array<char, 16 * 1024> reader_pool_buffer{};
 
 // The manifest as read, and the copy parsed in place (which decoding
 // strings changes), so a line and column are counted on the original.
@@ -78,22 +75,6 @@ const char* escaped(std::string_view name,
 }
 
 // ---- Values as the handler sees them.
-
-enum class ValueKind : std::uint8_t {
-  null,
-  boolean,
-  whole,   // a number without fraction or sign
-  number,  // any other number
-  string,
-  container,
-};
-
-struct JsonValue {
-  ValueKind kind;
-  bool boolean;
-  std::uint64_t whole;
-  std::string_view text;  // NUL-terminated in the parsed buffer
-};
 
 enum class TopKey : std::uint8_t {
   volume,
@@ -993,15 +974,12 @@ struct FileSystemPeek
 
 ManifestFs manifest_file_system(const char* folder) {
   load_manifest(folder);
-  NoHeap no_heap;
-  ManifestPool pool(reader_pool_buffer.data(), reader_pool_buffer.size(),
-                    reader_pool_buffer.size(), &no_heap);
-  ManifestReader reader(&pool, 256);
+  ManifestParser parser;
   rapidjson::InsituStringStream stream(loaded_manifest().data());
   FileSystemPeek peek;
   // A manifest that does not parse is the DOS reader's to refuse, with
   // the place it stops at.
-  reader.Parse<manifest_parse_flags>(stream, peek);
+  parser.reader.Parse<manifest_parse_flags>(stream, peek);
   if (!peek.found) return ManifestFs::dos;
   if (peek.word == "prodos") return ManifestFs::prodos;
   if (peek.word == "pascal") return ManifestFs::pascal;
@@ -1017,14 +995,11 @@ ManifestFs manifest_file_system(const char* folder) {
 
 const Manifest& read_manifest(const char* folder) {
   load_manifest(folder);
-  NoHeap no_heap;
-  ManifestPool pool(reader_pool_buffer.data(), reader_pool_buffer.size(),
-                    reader_pool_buffer.size(), &no_heap);
-  ManifestReader reader(&pool, 256);
+  ManifestParser parser;
   rapidjson::InsituStringStream stream(parsed.data());
   handler.start();
   const rapidjson::ParseResult result =
-      reader.Parse<manifest_parse_flags>(stream, handler);
+      parser.reader.Parse<manifest_parse_flags>(stream, handler);
   if (result.IsError()) {
     switch (handler.refusal) {
       case Refusal::whole:

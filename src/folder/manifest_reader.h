@@ -6,7 +6,10 @@
 // reader throws.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #define RAPIDJSON_NEW(x) nullptr
 #define RAPIDJSON_DELETE(x) static_cast<void>(x)
@@ -26,6 +29,35 @@ using ManifestPool = rapidjson::MemoryPoolAllocator<NoHeap>;
 using ManifestReader =
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>,
                              ManifestPool>;
+
+// The reader's stack: in-situ parsing keeps strings in the text, and the
+// handlers refuse deep nesting, so it stays small.
+alignas(8) inline constinit std::array<char, 16 * 1024> manifest_pool_buffer{};
+
+// A reader over that pool, for one parse at a time.
+struct ManifestParser {
+  NoHeap no_heap;
+  ManifestPool pool{manifest_pool_buffer.data(), manifest_pool_buffer.size(),
+                    manifest_pool_buffer.size(), &no_heap};
+  ManifestReader reader{&pool, 256};
+};
+
+// A value as a handler keeps it until its object closes.
+enum class ValueKind : std::uint8_t {
+  null,
+  boolean,
+  whole,   // a number without fraction or sign
+  number,  // any other number
+  string,
+  container,
+};
+
+struct JsonValue {
+  ValueKind kind;
+  bool boolean;
+  std::uint64_t whole;
+  std::string_view text;  // NUL-terminated in the parsed text
+};
 
 // In-situ parsing, with the text checked as UTF-8.
 inline constexpr unsigned manifest_parse_flags =

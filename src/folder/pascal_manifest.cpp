@@ -17,22 +17,6 @@ namespace dfy {
 namespace {
 
 constexpr int max_depth = 16;
-alignas(8) constinit std::array<char, 16 * 1024> reader_pool_buffer{};
-
-enum class ValueKind : std::uint8_t {
-  null,
-  boolean,
-  whole,   // a number without fraction or sign
-  number,  // any other number
-  string,
-  container,
-};
-
-struct JsonValue {
-  ValueKind kind;
-  std::uint64_t whole;
-  std::string_view text;  // NUL-terminated in the parsed text
-};
 
 constexpr std::array<std::string_view, 10> top_keys{
     "fs",       "volume_name", "volume_name_hex",
@@ -196,8 +180,8 @@ class Handler {
  public:
   std::size_t entry_count = 0;
 
-  bool Null() { return value({ValueKind::null, 0, {}}); }
-  bool Bool(bool) { return value({ValueKind::boolean, 0, {}}); }
+  bool Null() { return value({ValueKind::null, false, 0, {}}); }
+  bool Bool(bool) { return value({ValueKind::boolean, false, 0, {}}); }
   bool Int(int i) {
     return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
   }
@@ -205,13 +189,15 @@ class Handler {
   bool Int64(std::int64_t i) {
     return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
   }
-  bool Uint64(std::uint64_t u) { return value({ValueKind::whole, u, {}}); }
+  bool Uint64(std::uint64_t u) {
+    return value({ValueKind::whole, false, u, {}});
+  }
   bool Double(double) { return other_number(); }
   bool RawNumber(const char*, rapidjson::SizeType, bool) {
     return other_number();
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    return value({ValueKind::string, 0, {text, length}});
+    return value({ValueKind::string, false, 0, {text, length}});
   }
 
   bool StartObject() { return start(true); }
@@ -263,7 +249,7 @@ class Handler {
     return static_cast<std::size_t>(key);
   }
 
-  bool other_number() { return value({ValueKind::number, 0, {}}); }
+  bool other_number() { return value({ValueKind::number, false, 0, {}}); }
 
   bool start(bool object) {
     if (++depth_ > max_depth) {
@@ -278,7 +264,7 @@ class Handler {
         in_files_ = true;
         return true;
       }
-      return value({ValueKind::container, 0, {}}, depth_ - 1);
+      return value({ValueKind::container, false, 0, {}}, depth_ - 1);
     }
     if (depth_ == 3 && in_files_) {
       if (!object) {
@@ -288,7 +274,8 @@ class Handler {
       key_ = unknown_key;
       return true;
     }
-    if (depth_ == 4) return value({ValueKind::container, 0, {}}, depth_ - 1);
+    if (depth_ == 4)
+      return value({ValueKind::container, false, 0, {}}, depth_ - 1);
     return true;
   }
 
@@ -575,14 +562,11 @@ constinit Handler handler{};
 }  // namespace
 
 PascalManifest& read_pascal_manifest() {
-  NoHeap no_heap;
-  ManifestPool pool(reader_pool_buffer.data(), reader_pool_buffer.size(),
-                    reader_pool_buffer.size(), &no_heap);
-  ManifestReader reader(&pool, 256);
+  ManifestParser parser;
   rapidjson::InsituStringStream stream(loaded_manifest().data());
   handler = Handler{};
   const rapidjson::ParseResult result =
-      reader.Parse<manifest_parse_flags>(stream, handler);
+      parser.reader.Parse<manifest_parse_flags>(stream, handler);
   if (result.IsError()) {
     refuse_manifest_at(result.Offset(),
                        rapidjson::GetParseError_En(result.Code()));

@@ -31,33 +31,22 @@
 namespace dfy {
 namespace {
 
-constinit std::FILE* manifest = nullptr;
-constinit std::array<char, 4096 + 1024> manifest_path{};
-
-struct StreamSink {
-  std::FILE* stream;
-  void put(char c) { putc_unlocked(c, stream); }
-};
-
 void put(std::string_view text) {
-  StreamSink out{manifest};
+  ManifestSink out;
   put_text(out, text);
 }
 
 void put_number(unsigned value) {
-  StreamSink out{manifest};
+  ManifestSink out;
   dfy::put_number(out, value);
 }
 
 // Hex digits of `bytes`, without the zeros that end them.
 void put_hex(std::span<const std::uint8_t> bytes) {
-  constexpr std::string_view hex = "0123456789abcdef";
-  StreamSink out{manifest};
+  ManifestSink out;
   out.put('"');
-  for (const std::uint8_t b : bytes) {
-    out.put(hex[b >> 4]);
-    out.put(hex[b & 0x0F]);
-  }
+  for (const std::uint8_t b : bytes)
+    put_hex_byte(out, b);
   out.put('"');
 }
 
@@ -73,7 +62,7 @@ std::span<const std::uint8_t> without_trailing_zeros(
 // U+0080-U+00FF, which pack reads back as those bytes.
 void put_name(std::span<const std::uint8_t> bytes) {
   constexpr std::string_view hex = "0123456789abcdef";
-  StreamSink out{manifest};
+  ManifestSink out;
   out.put('"');
   for (const std::uint8_t c : bytes) {
     if (c >= 0x80) {
@@ -117,13 +106,7 @@ bool field_holds_more(std::span<const std::uint8_t> field, std::size_t max) {
 }
 
 void open_manifest(bool boot) {
-  std::snprintf(manifest_path.data(), manifest_path.size(), "%s",
-                unpack_shown_path(manifest_file_name));
-  manifest = std::fopen(unpack_path(manifest_file_name), "w");
-  if (manifest == nullptr) {
-    report_file_error(manifest_path.data());
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
+  open_unpack_manifest();
   const PascalHeader& header = pascal_volume.header;
   const auto head = record_bytes(0);
   const std::string_view name = pascal_volume_name();
@@ -158,14 +141,6 @@ void open_manifest(bool boot) {
     put_hex(rest);
   }
   put(",\n  \"files\": [");
-}
-
-void close_manifest(std::size_t files) {
-  put(files == 0 ? "]\n}\n" : "\n  ]\n}\n");
-  const bool failed = std::ferror(manifest) != 0;
-  const bool closed = std::fclose(manifest) == 0;
-  manifest = nullptr;
-  refuse_failed_output(failed || !closed, manifest_path.data());
 }
 
 // ---- Damage.
@@ -378,7 +353,7 @@ void unpack_pascal_volume() {
   const std::span<const PascalFile> files = pascal_files();
   for (std::size_t i = 0; i < files.size(); ++i)
     unpack_file(i, files[i]);
-  close_manifest(files.size());
+  close_unpack_manifest(files.size());
   finish_unpack_folder();
   if (any_damaged) fatal_exit(ExitStatus::check_found_problems, "");
 }

@@ -28,7 +28,6 @@ constexpr std::uint32_t most_data_blocks = largest_fork / block_size + 1;
 // The longest path of the folder a manifest names.
 constexpr std::size_t longest_folder_path = 1000;
 
-alignas(8) constinit std::array<char, 16 * 1024> reader_pool_buffer{};
 constinit std::array<ProdosManifestEntry, most_entries> entries{};
 constinit std::array<BlockRun, most_holes> holes{};
 constinit ProdosManifest manifest{};
@@ -643,15 +642,12 @@ const char* prodos_form_extension(FileForm form, std::uint8_t file_type) {
 
 const ProdosManifest& read_prodos_manifest() {
   const std::span<char> text = loaded_manifest();
-  NoHeap no_heap;
-  ManifestPool pool(reader_pool_buffer.data(), reader_pool_buffer.size(),
-                    reader_pool_buffer.size(), &no_heap);
-  ManifestReader reader(&pool, 256);
+  ManifestParser parser;
   rapidjson::InsituStringStream stream(text.data());
   handler = Handler{};
   handler.stream = &stream;
   const rapidjson::ParseResult result =
-      reader.Parse<manifest_parse_flags>(stream, handler);
+      parser.reader.Parse<manifest_parse_flags>(stream, handler);
   if (result.IsError()) {
     refuse_manifest_at(result.Offset(),
                        rapidjson::GetParseError_En(result.Code()));

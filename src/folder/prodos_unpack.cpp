@@ -43,22 +43,14 @@ constexpr std::size_t program_lead = 2;
 
 // ---- The manifest's text, through a stream of its own.
 
-constinit std::FILE* manifest = nullptr;
-constinit std::array<char, 4096 + 1024> manifest_path{};
-
-struct StreamSink {
-  std::FILE* stream;
-  void put(char c) { putc_unlocked(c, stream); }
-};
-
-void put_string(StreamSink& out, std::string_view text) {
+void put_string(ManifestSink& out, std::string_view text) {
   out.put('"');
   for (const char c : text)
     put_string_byte(out, static_cast<std::uint8_t>(c));
   out.put('"');
 }
 
-void put_date(StreamSink& out, std::uint32_t stamp) {
+void put_date(ManifestSink& out, std::uint32_t stamp) {
   DateText text{};
   if (format_manifest_date(stamp, text)) {
     put_string(out, text.data());
@@ -73,14 +65,8 @@ std::string_view volume_name() {
 }
 
 void open_manifest(bool boot, std::uint32_t created) {
-  std::snprintf(manifest_path.data(), manifest_path.size(), "%s",
-                unpack_shown_path(manifest_file_name));
-  manifest = std::fopen(unpack_path(manifest_file_name), "w");
-  if (manifest == nullptr) {
-    report_file_error(manifest_path.data());
-    fatal_exit(ExitStatus::out_write_failed, "");
-  }
-  StreamSink out{manifest};
+  open_unpack_manifest();
+  ManifestSink out;
   put_text(out, "{\n  \"fs\": \"prodos\",\n  \"volume_name\": ");
   put_string(out, volume_name());
   put_text(out, ",\n  \"total_blocks\": ");
@@ -89,15 +75,6 @@ void open_manifest(bool boot, std::uint32_t created) {
   put_date(out, created);
   put_text(out, boot ? ",\n  \"boot\": \"boot.bin\"" : ",\n  \"boot\": null");
   put_text(out, ",\n  \"files\": [");
-}
-
-void close_manifest(std::size_t lines) {
-  StreamSink out{manifest};
-  put_text(out, lines == 0 ? "]\n}\n" : "\n  ]\n}\n");
-  const bool failed = std::ferror(manifest) != 0;
-  const bool closed = std::fclose(manifest) == 0;
-  manifest = nullptr;
-  refuse_failed_output(failed || !closed, manifest_path.data());
 }
 
 // ---- Boot blocks.
@@ -258,7 +235,7 @@ void note_data_block(std::uint32_t, std::uint32_t place) {
 
 // The holes of a sapling or tree among its data blocks after the first:
 // written as the manifest's "sparse" runs.
-void put_holes(StreamSink& out, const Fork& fork) {
+void put_holes(ManifestSink& out, const Fork& fork) {
   const std::uint32_t count =
       fork.eof == 0 ? 1 : (fork.eof + block_size - 1) / block_size;
   std::fill_n(block_present.begin(), count, false);
@@ -285,7 +262,7 @@ void put_holes(StreamSink& out, const Fork& fork) {
 constinit std::size_t lines = 0;
 constinit bool left_out = false;
 
-void put_entry_head(StreamSink& out, const WalkedEntry& walked) {
+void put_entry_head(ManifestSink& out, const WalkedEntry& walked) {
   const ProdosEntry& entry = walked.entry;
   put_text(out, lines++ == 0 ? "\n    {\"path\": " : ",\n    {\"path\": ");
   put_string(out, walked.path);
@@ -321,7 +298,7 @@ void unpack_directory(const WalkedEntry& walked) {
     std::snprintf(directory_folders[inner].data(),
                   directory_folders[inner].size(), "%s", relative);
   }
-  StreamSink out{manifest};
+  ManifestSink out;
   put_entry_head(out, walked);
   out.put('}');
 }
@@ -387,7 +364,7 @@ void unpack_file(const WalkedEntry& walked) {
                     gather_fork(resource_fork, walked.path));
     end_fork_gather();
   }
-  StreamSink out{manifest};
+  ManifestSink out;
   put_entry_head(out, walked);
   put_text(out, ", \"form\": \"");
   put_text(out, form_word(chosen.form));
@@ -442,7 +419,7 @@ void unpack_prodos_volume() {
   lines = 0;
   left_out = false;
   walk_volume(DirectoryWalk{nullptr, unpack_entry, nullptr, nullptr});
-  close_manifest(lines);
+  close_unpack_manifest(lines);
   finish_unpack_folder();
   if (left_out) fatal_exit(ExitStatus::check_found_problems, "");
 }

@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "commands/host_names.h"
 #include "commands/output.h"
 #include "core/fatal.h"
+#include "core/json_text.h"
 #include "core/run_context.h"
 
 namespace dfy {
@@ -22,6 +25,8 @@ constexpr std::size_t path_capacity = 4096 + 1024;
 constinit std::array<char, path_capacity> work_folder{};
 constinit std::array<char, path_capacity> host_path{};
 constinit std::array<char, path_capacity> shown_path{};
+constinit std::FILE* manifest = nullptr;
+constinit std::array<char, path_capacity> manifest_path{};
 
 [[noreturn]] void folder_failed(const char* name) {
   report_file_error(name);
@@ -104,6 +109,33 @@ void open_unpack_file(const char* relative, const char* mode) {
   run_context.output = std::fopen(unpack_path(relative), mode);
   run_context.host_name = unpack_shown_path(relative);
   if (run_context.output == nullptr) folder_failed(run_context.host_name);
+}
+
+void open_unpack_manifest() {
+  const char* name = manifest_file_name;
+  std::snprintf(manifest_path.data(), manifest_path.size(), "%s",
+                unpack_shown_path(name));
+  manifest = std::fopen(unpack_path(name), "w");
+  if (manifest == nullptr) folder_failed(manifest_path.data());
+}
+
+void close_unpack_manifest(std::size_t entries) {
+  ManifestSink out;
+  put_text(out, entries == 0 ? "]\n}\n" : "\n  ]\n}\n");
+  const bool failed = std::ferror(manifest) != 0;
+  const bool closed = std::fclose(manifest) == 0;
+  manifest = nullptr;
+  refuse_failed_output(failed || !closed, manifest_path.data());
+}
+
+void ManifestSink::put(char c) {
+  putc_unlocked(c, manifest);
+}
+
+void put_hex_byte(ManifestSink& out, std::uint8_t byte) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  out.put(hex[byte >> 4]);
+  out.put(hex[byte & 0x0F]);
 }
 
 void finish_unpack_folder() {

@@ -6,6 +6,8 @@
 // under its dot name, which no later unpack takes for a result.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace dfy {
@@ -28,6 +30,20 @@ void make_unpack_subfolder(const char* relative);
 // Opens a file of the work folder as the run's output (run_context.output,
 // named in messages by its shown path).
 void open_unpack_file(const char* relative, const char* mode);
+
+// disk.json of the work folder, written through a stream of its own, the
+// host files written between its lines. open_unpack_manifest ends the run
+// with status 28 when it cannot be made; close_unpack_manifest writes the
+// end of the "files" list (after `entries` lines) and of the document, and
+// ends it with status 28 when a write or the close failed.
+void open_unpack_manifest();
+void close_unpack_manifest(std::size_t entries);
+// A sink of the manifest's bytes (for the JSON writers of json_text.h).
+struct ManifestSink {
+  void put(char c);
+};
+// Two lower-case hex digits.
+void put_hex_byte(ManifestSink& out, std::uint8_t byte);
 
 // Renames the work folder onto the target, never over a folder that
 // appeared there meanwhile; the cleanup is dropped, the folder is kept.
