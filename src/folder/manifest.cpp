@@ -161,7 +161,9 @@ constinit std::array<TrackSector, boot_sector_count> free_boot{};
 constinit std::array<TrackSector, max_sector_count> catalog_chain{};
 
 // The SAX handler: follows the document's shape and fills the records.
-class ManifestHandler {
+class ManifestHandler : public ScalarEvents<ManifestHandler> {
+  friend class ScalarEvents<ManifestHandler>;
+
  public:
   Refusal refusal = Refusal::none;
   std::size_t refused_file = 0;  // index of the entry refused
@@ -174,25 +176,6 @@ class ManifestHandler {
     manifest = Manifest{254, max_sectors_per_track, nullptr, {}, {}, {}};
   }
 
-  bool Null() { return value({ValueKind::null, false, 0, {}}); }
-  bool Bool(bool b) { return value({ValueKind::boolean, b, 0, {}}); }
-  bool Int(int i) {
-    return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
-  }
-  bool Uint(unsigned u) { return Uint64(u); }
-  bool Int64(std::int64_t i) {
-    return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
-  }
-  bool Uint64(std::uint64_t u) {
-    return value({ValueKind::whole, false, u, {}});
-  }
-  bool Double(double) { return other_number(); }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) {
-    return other_number();
-  }
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    return value({ValueKind::string, false, 0, {text, length}});
-  }
   bool StartObject() { return start_container(true); }
   bool StartArray() { return start_container(false); }
   bool EndObject(rapidjson::SizeType) { return end_container(); }
@@ -268,8 +251,6 @@ class ManifestHandler {
     refused_name = entry_name_;
     return false;
   }
-
-  bool other_number() { return value({ValueKind::number, false, 0, {}}); }
 
   bool start_container(bool object) {
     if (++depth_ > max_depth) {

@@ -59,6 +59,40 @@ struct JsonValue {
   std::string_view text;  // NUL-terminated in the parsed text
 };
 
+// The reader's events for values that are no container, each handed to
+// Handler::value as one JsonValue: a number that is whole and not negative
+// as `whole`, any other as `number`. Keys, objects and arrays stay the
+// handler's own.
+template <typename Handler>
+class ScalarEvents {
+ public:
+  bool Null() { return self().value({ValueKind::null, false, 0, {}}); }
+  bool Bool(bool b) { return self().value({ValueKind::boolean, b, 0, {}}); }
+  bool Int(int i) {
+    return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
+  }
+  bool Uint(unsigned u) { return Uint64(u); }
+  bool Int64(std::int64_t i) {
+    return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
+  }
+  bool Uint64(std::uint64_t u) {
+    return self().value({ValueKind::whole, false, u, {}});
+  }
+  bool Double(double) { return other_number(); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) {
+    return other_number();
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return self().value({ValueKind::string, false, 0, {text, length}});
+  }
+
+ private:
+  Handler& self() { return static_cast<Handler&>(*this); }
+  bool other_number() {
+    return self().value({ValueKind::number, false, 0, {}});
+  }
+};
+
 // In-situ parsing, with the text checked as UTF-8.
 inline constexpr unsigned manifest_parse_flags =
     rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;

@@ -176,29 +176,11 @@ constexpr const char* date_rule =
     "must be \"YYYY-MM-DD\" (1900-2027), null, or a date word from 0 to "
     "65535";
 
-class Handler {
+class Handler : public ScalarEvents<Handler> {
+  friend class ScalarEvents<Handler>;
+
  public:
   std::size_t entry_count = 0;
-
-  bool Null() { return value({ValueKind::null, false, 0, {}}); }
-  bool Bool(bool) { return value({ValueKind::boolean, false, 0, {}}); }
-  bool Int(int i) {
-    return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
-  }
-  bool Uint(unsigned u) { return Uint64(u); }
-  bool Int64(std::int64_t i) {
-    return i >= 0 ? Uint64(static_cast<std::uint64_t>(i)) : other_number();
-  }
-  bool Uint64(std::uint64_t u) {
-    return value({ValueKind::whole, false, u, {}});
-  }
-  bool Double(double) { return other_number(); }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) {
-    return other_number();
-  }
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    return value({ValueKind::string, false, 0, {text, length}});
-  }
 
   bool StartObject() { return start(true); }
   bool StartArray() { return start(false); }
@@ -248,8 +230,6 @@ class Handler {
   static constexpr std::size_t index(FileKey key) {
     return static_cast<std::size_t>(key);
   }
-
-  bool other_number() { return value({ValueKind::number, false, 0, {}}); }
 
   bool start(bool object) {
     if (++depth_ > max_depth) {
